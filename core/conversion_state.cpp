@@ -1,0 +1,1 @@
+#include "core/conversion_state.h"

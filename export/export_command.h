@@ -1,0 +1,61 @@
+#pragma once
+// The export command: turns the conversion state into one of the three targets and reports the
+// outcome. It reaches the platform (save dialog, clipboard, message boxes) only through ExportHost,
+// so the desktop program, the command line and the tests each plug in their own.
+
+#include "core/conversion_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dithora {
+
+// The export option index.
+enum ExportTargetIndex : int { TargetTextFile = 0, TargetClipboard = 1, TargetBinaryFile = 2 };
+// The assembler format index: 0 Z80 (".db"), anything else 68k ("dc.b").
+enum AsmDialectIndex : int { DialectZ80 = 0, Dialect68k = 1 };
+
+struct ExportChoices {
+    int ExportTarget = TargetTextFile;
+    int AsmDialect = DialectZ80;
+    // Bytes a data line holds before the next one starts: the destination view's width / 8, never
+    // below 1.
+    int BytesPerLine = 16;
+};
+
+// What one export produces before any of it leaves the program.
+struct ExportProduct {
+    // The text file's bytes (CR LF line ends), the clipboard text, or the binary file's bytes.
+    std::string Data;
+    std::int64_t RawSize = 0;     // LayerSize x LayerCount
+    std::int64_t EncodedSize = 0; // RLE only
+    int Percent = 0;              // RLE only
+    std::vector<std::int32_t> LayerEndOffsets; // RLE only, one per layer
+};
+
+// Builds the target's bytes for ExportTarget 0, 1 or 2 (other values give an empty product).
+ExportProduct BuildExport(const TConversionState& state, const ExportChoices& choices);
+
+// The message box that reports a successful export; path is ignored for the clipboard.
+UserMessage SuccessMessage(const TConversionState& state, const ExportChoices& choices,
+                           const ExportProduct& product, const std::string& path);
+
+class ExportHost {
+public:
+    virtual ~ExportHost() = default;
+    // Runs the save dialog with this filter ("Asm Files (*.asm)|*.asm") and default extension
+    // (".asm"), starting from the file name chosen last; the chosen full path, or nothing if cancelled.
+    virtual std::optional<std::string> RunSaveDialog(const std::string& filter, const std::string& defaultExt) = 0;
+    // Puts plain text on the clipboard; throws the platform's exception if it can't be opened.
+    virtual void SetClipboardText(const std::string& text) = 0;
+    // A message box with OK and Cancel; the choice is ignored.
+    virtual void ShowMessage(const UserMessage& message) = 0;
+};
+
+// One whole export: dialog, build, write (to a temporary file beside the target, moved over it only
+// when every byte is written and flushed), message.
+void RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host);
+
+} // namespace dithora
