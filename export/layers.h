@@ -1,0 +1,23 @@
+#pragma once
+// Layers are the one-bit planes of LevelData. Layer n (numbered from 1) carries bit n - 1 of every
+// level index. Byte j of a layer holds the pixels 8j .. 8j + 7 in LevelData order, counted straight
+// through row ends; the first of them is bit 7. A set bit means dark. The last byte of a layer is
+// completed with white pixels (zero bits) when the pixel count is not a multiple of 8.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace dithora {
+
+// 1, 2 or 3 for 2, 4 or 8 gray levels.
+int LayerCountFor(int colorCount);
+// Bytes of one layer: width x height / 8, rounded up.
+std::size_t LayerSizeFor(int width, int height);
+// Byte j of layer n (1-based) of these level indices; never reads past levelData's end.
+std::uint8_t LayerByte(std::span<const std::uint8_t> levelData, int layer, std::size_t j);
+// All layers, Layer1 first, each LayerSizeFor bytes: the plain binary export.
+std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, int colorCount);
+
+} // namespace dithora

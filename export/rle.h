@@ -1,0 +1,31 @@
+#pragma once
+// The RLE stream: no header, no terminator. A byte v other than RleMarker stands for itself; the three
+// bytes RleMarker, v, c stand for c (1..255) bytes of value v. Layers are encoded one after another,
+// each on its own: no run crosses a layer end.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace dithora {
+
+inline constexpr std::uint8_t RleMarker = 0x91;
+
+struct RleStream {
+    std::vector<std::uint8_t> Bytes;
+    // For each layer, the stream offset just past its last encoded byte.
+    std::vector<std::int32_t> LayerEndOffsets;
+};
+
+// Encodes consecutive layers of layerSize bytes each (layers.size() is a multiple of layerSize).
+RleStream EncodeLayers(std::span<const std::uint8_t> layers, std::size_t layerSize);
+
+// 100 - encoded / raw x 100 in 80-bit extended arithmetic, truncated toward zero; raw > 0.
+int CompressionPercent(std::int64_t encodedSize, std::int64_t rawSize);
+
+// The inverse of the encoder; nothing for a stream that ends inside a run or has a run count of 0.
+std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> stream);
+
+} // namespace dithora
