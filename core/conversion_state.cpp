@@ -1,1 +1,140 @@
 #include "core/conversion_state.h"
+
+#include "core/quantiser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace dithora {
+
+namespace {
+
+constexpr std::int32_t DefaultWidth = 128;
+constexpr std::int32_t DefaultHeight = 64;
+
+UserMessage OutOfMemoryMessage() {
+    return {"Out of memory! Cannot load image!", "Error!"};
+}
+
+void MakeDib24(TBitmap& bitmap) {
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetHandleType(TBitmapHandleType::bmDIB);
+}
+
+// What one channel sum b + g + r (0..765) turns into for one run: the stored level and its shade.
+struct TLevelShade {
+    std::uint8_t Level;
+    std::uint8_t Shade;
+};
+constexpr int ChannelSumCount = 3 * 255 + 1;
+
+} // namespace
+
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+TConversionState::TConversionState()
+    : RleCompressed(false), ImageWidth(DefaultWidth), ImageHeight(DefaultHeight), ColorCount(4),
+      LevelData(static_cast<std::size_t>(DefaultWidth) * DefaultHeight) {}
+
+std::optional<UserMessage> TConversionState::AdmitPicture(TBitmap& candidate) {
+    if (SourceBitmap == nullptr) {
+        throw std::logic_error("AdmitPicture: SourceBitmap is not bound");
+    }
+    if (candidate.Width() > MaxImageWidth) {
+        candidate.SetWidth(MaxImageWidth);
+    }
+    if (candidate.Height() > MaxImageHeight) {
+        candidate.SetHeight(MaxImageHeight);
+    }
+    const int width = candidate.Width();
+    const int height = candidate.Height();
+    if (width <= 0 || height <= 0) {
+        return OutOfMemoryMessage();
+    }
+    try {
+        // A vector keeps its old contents when growing fails, so a refusal leaves LevelData intact.
+        LevelData.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryMessage();
+    }
+    ImageWidth = width;
+    ImageHeight = height;
+    *SourceBitmap = std::move(candidate);
+    MakeDib24(*SourceBitmap);
+    return std::nullopt;
+}
+
+void TConversionState::ResizeResultBitmaps() {
+    if (SourceBitmap == nullptr || DestinationBitmap == nullptr || PreviewBitmap == nullptr) {
+        throw std::logic_error("ResizeResultBitmaps: a bitmap is not bound");
+    }
+    MakeDib24(*SourceBitmap);
+    DestinationBitmap->SetSize(ImageWidth, ImageHeight);
+    MakeDib24(*DestinationBitmap);
+    PreviewBitmap->SetSize(2 * ImageWidth, 2 * ImageHeight);
+    MakeDib24(*PreviewBitmap);
+}
+
+void TConversionState::ConvertImage(int brightness, int contrast) {
+    if (ColorCount != 2 && ColorCount != 4 && ColorCount != 8) {
+        throw std::logic_error("ConvertImage: ColorCount must be 2, 4 or 8");
+    }
+    if (SourceBitmap == nullptr || DestinationBitmap == nullptr || PreviewBitmap == nullptr) {
+        throw std::logic_error("ConvertImage: a bitmap is not bound");
+    }
+    const int width = ImageWidth;
+    const int height = ImageHeight;
+    if (width <= 0 || height <= 0 ||
+        LevelData.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
+        SourceBitmap->Width() < width || SourceBitmap->Height() < height ||
+        DestinationBitmap->Width() < width || DestinationBitmap->Height() < height ||
+        PreviewBitmap->Width() < 2 * width || PreviewBitmap->Height() < 2 * height) {
+        throw std::logic_error("ConvertImage: the bitmaps or the level buffer don't match the picture size");
+    }
+    // The scroll bars hold their positions within these ranges.
+    brightness = std::clamp(brightness, MinBrightness, MaxBrightness);
+    const auto curve = ContrastCurve(contrast);
+
+    // Steps 1 to 8 depend on a pixel only through b + g + r, so they are worked out once per run for
+    // each of the 766 sums; the pass over the pixels then only looks up and stores.
+    const int levelStep = 256 / ColorCount;
+    const int shadeStep = 255 / (ColorCount - 1);
+    std::array<TLevelShade, ChannelSumCount> lookup{};
+    for (int sum = 0; sum < ChannelSumCount; ++sum) {
+        const int v = sum / 3 + brightness;
+        const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
+        lookup[static_cast<std::size_t>(sum)] = {static_cast<std::uint8_t>(ColorCount - 1 - q),
+                                                 static_cast<std::uint8_t>(q * shadeStep)};
+    }
+
+    std::uint8_t* levels = LevelData.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* source = SourceBitmap->ScanLine(y);
+        std::uint8_t* destination = DestinationBitmap->ScanLine(y);
+        std::uint8_t* previewTop = PreviewBitmap->ScanLine(2 * y);
+        std::uint8_t* previewBottom = PreviewBitmap->ScanLine(2 * y + 1);
+        for (int x = 0; x < width; ++x) {
+            const int sum = source[0] + source[1] + source[2];
+            const TLevelShade result = lookup[static_cast<std::size_t>(sum)];
+            levels[x] = result.Level;
+            const std::uint8_t s = result.Shade;
+            destination[0] = destination[1] = destination[2] = s;
+            // Pixels 2x and 2x + 1 of the two preview rows: six equal bytes each.
+            std::memset(previewTop, s, 6);
+            std::memset(previewBottom, s, 6);
+            source += 3;
+            destination += 3;
+            previewTop += 6;
+            previewBottom += 6;
+        }
+        levels += width;
+    }
+}
+
+} // namespace dithora
