@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,32 @@ struct ExportChoices {
 struct ExportProduct {
     // The text file's bytes (CR LF line ends), the clipboard text, or the binary file's bytes.
     std::string Data;
-    std::int64_t RawSize = 0;     // LayerSize x LayerCount
-    std::int64_t EncodedSize = 0; // RLE only
-    int Percent = 0;              // RLE only
+    std::int64_t RawSize = 0;                  // LayerSize x LayerCount
+    std::int64_t EncodedSize = 0;              // RLE only
+    int Percent = 0;                           // RLE only
     std::vector<std::int32_t> LayerEndOffsets; // RLE only, one per layer
 };
 
+// What the export reads of the conversion state: the picture's size, levels, RLE flag and its
+// ImageWidth x ImageHeight level indices.
+struct ExportPicture {
+    std::int32_t ImageWidth = 0;
+    std::int32_t ImageHeight = 0;
+    std::int32_t ColorCount = 2;
+    bool RleCompressed = false;
+    std::span<const std::uint8_t> LevelData; // at least ImageWidth x ImageHeight bytes
+};
+
+// A view of the state; throws std::logic_error if LevelData is shorter than the picture.
+ExportPicture PictureOf(const TConversionState& state);
+
 // Builds the target's bytes for ExportTarget 0, 1 or 2 (other values give an empty product).
+ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& choices);
 ExportProduct BuildExport(const TConversionState& state, const ExportChoices& choices);
 
 // The message box that reports a successful export; path is ignored for the clipboard.
+UserMessage SuccessMessage(const ExportPicture& picture, const ExportChoices& choices,
+                           const ExportProduct& product, const std::string& path);
 UserMessage SuccessMessage(const TConversionState& state, const ExportChoices& choices,
                            const ExportProduct& product, const std::string& path);
 
@@ -47,15 +64,24 @@ public:
     virtual ~ExportHost() = default;
     // Runs the save dialog with this filter ("Asm Files (*.asm)|*.asm") and default extension
     // (".asm"), starting from the file name chosen last; the chosen full path, or nothing if cancelled.
-    virtual std::optional<std::string> RunSaveDialog(const std::string& filter, const std::string& defaultExt) = 0;
+    virtual std::optional<std::string> RunSaveDialog(const std::string& filter,
+                                                     const std::string& defaultExt) = 0;
     // Puts plain text on the clipboard; throws the platform's exception if it can't be opened.
     virtual void SetClipboardText(const std::string& text) = 0;
     // A message box with OK and Cancel; the choice is ignored.
     virtual void ShowMessage(const UserMessage& message) = 0;
 };
 
+enum class ExportOutcome {
+    NothingDone, // a target other than 0, 1, 2, or the save dialog cancelled: no message
+    Exported,    // the success message was shown
+    Failed,      // the opening or the writing message was shown; the target file is unchanged
+};
+
 // One whole export: dialog, build, write (to a temporary file beside the target, moved over it only
-// when every byte is written and flushed), message.
-void RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host);
+// when every byte is written and flushed), message. The clipboard's exception passes through, with
+// no message shown.
+ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host);
+ExportOutcome RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host);
 
 } // namespace dithora

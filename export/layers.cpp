@@ -1,0 +1,90 @@
+#include "export/layers.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace dithora {
+
+namespace {
+
+// Eight consecutive level indices, pixel i in bits 8i .. 8i + 7 (pixel 0 in the lowest byte) whatever
+// the machine's byte order.
+std::uint64_t LoadGroup(const std::uint8_t* pixels) {
+    std::uint64_t group;
+    std::memcpy(&group, pixels, sizeof group);
+    if constexpr (std::endian::native == std::endian::big) {
+        group = __builtin_bswap64(group);
+    }
+    return group;
+}
+
+// Gathers bit m of each of the eight pixels of a group into one layer byte, pixel 0 in bit 7.
+// After the mask, pixel i's bit sits at 8i; the multiplier's term 2^(63 - 9i) moves it to bit 63 - i.
+// Every other product lands at a distinct bit outside 56..63, so there is no carry into the top byte.
+std::uint8_t GatherBit(std::uint64_t group, int m) {
+    constexpr std::uint64_t lowBits = 0x0101010101010101ULL;
+    constexpr std::uint64_t gather = 0x8040201008040201ULL;
+    return static_cast<std::uint8_t>((((group >> m) & lowBits) * gather) >> 56);
+}
+
+} // namespace
+
+int LayerCountFor(int colorCount) {
+    // Truncated log2: the bit width less one. Exact where a ratio of common logarithms would need
+    // care to land on 1, 2 and 3.
+    if (colorCount < 1) {
+        return 0;
+    }
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(colorCount))) - 1;
+}
+
+std::size_t LayerSizeFor(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    return (pixels + 7) / 8;
+}
+
+std::uint8_t LayerByte(std::span<const std::uint8_t> levelData, int layer, std::size_t j) {
+    const int m = layer - 1;
+    std::uint8_t byte = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t pixel = 8 * j + i;
+        if (pixel >= levelData.size()) {
+            break; // pixels past the picture are white: zero bits
+        }
+        byte = static_cast<std::uint8_t>(byte | (((levelData[pixel] >> m) & 1U) << (7 - i)));
+    }
+    return byte;
+}
+
+std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, int colorCount) {
+    const int layerCount = LayerCountFor(colorCount);
+    const std::size_t layerSize = (levelData.size() + 7) / 8;
+    std::vector<std::uint8_t> layers(layerSize * static_cast<std::size_t>(layerCount));
+    if (layerCount == 0) {
+        return layers;
+    }
+    const std::size_t wholeGroups = levelData.size() / 8;
+    std::uint8_t* out = layers.data();
+    for (std::size_t j = 0; j < wholeGroups; ++j) {
+        const std::uint64_t group = LoadGroup(levelData.data() + 8 * j);
+        for (int m = 0; m < layerCount; ++m) {
+            out[static_cast<std::size_t>(m) * layerSize + j] = GatherBit(group, m);
+        }
+    }
+    if (wholeGroups < layerSize) {
+        // The last, partial group: completed with white (level 0) pixels.
+        std::array<std::uint8_t, 8> tail{};
+        std::memcpy(tail.data(), levelData.data() + 8 * wholeGroups, levelData.size() - 8 * wholeGroups);
+        const std::uint64_t group = LoadGroup(tail.data());
+        for (int m = 0; m < layerCount; ++m) {
+            out[static_cast<std::size_t>(m) * layerSize + wholeGroups] = GatherBit(group, m);
+        }
+    }
+    return layers;
+}
+
+} // namespace dithora

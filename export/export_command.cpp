@@ -1,0 +1,191 @@
+#include "export/export_command.h"
+
+#include "export/asm_writer.h"
+#include "export/export_texts.h"
+#include "export/file_writer.h"
+#include "export/layers.h"
+#include "export/rle.h"
+
+#include <stdexcept>
+
+namespace dithora {
+
+namespace {
+
+bool IsKnownTarget(int target) {
+    return target == TargetTextFile || target == TargetClipboard || target == TargetBinaryFile;
+}
+
+// The layers as assembler text; layerEnds gives each layer's end in bytes (plain: multiples of the
+// layer size; RLE: LayerEndOffsets).
+std::string AsmTextOf(std::span<const std::uint8_t> bytes, const std::vector<std::size_t>& layerEnds,
+                      const ExportChoices& choices, AsmSink sink) {
+    AsmText text(sink, choices.AsmDialect, choices.BytesPerLine);
+    // Each byte takes at most 9 characters (a 68k line start), each label under 16.
+    text.Text.reserve(bytes.size() * 9 / static_cast<std::size_t>(text.BytesPerLine) + bytes.size() * 4 +
+                      layerEnds.size() * 16 + 96);
+    std::size_t begin = 0;
+    for (std::size_t n = 0; n < layerEnds.size(); ++n) {
+        BeginLayer(text, static_cast<int>(n + 1));
+        if (sink == AsmSink::File) {
+            for (std::size_t i = begin; i < layerEnds[n]; ++i) {
+                WriteAsmByte(text, bytes[i]);
+            }
+        } else {
+            for (std::size_t i = begin; i < layerEnds[n]; ++i) {
+                AppendAsmByte(text, bytes[i]);
+            }
+        }
+        begin = layerEnds[n];
+    }
+    return std::move(text.Text);
+}
+
+} // namespace
+
+ExportPicture PictureOf(const TConversionState& state) {
+    const std::size_t pixels =
+        state.ImageWidth > 0 && state.ImageHeight > 0
+            ? static_cast<std::size_t>(state.ImageWidth) * static_cast<std::size_t>(state.ImageHeight)
+            : 0;
+    if (state.LevelData.size() < pixels) {
+        throw std::logic_error("LevelData is smaller than ImageWidth x ImageHeight");
+    }
+    return {state.ImageWidth, state.ImageHeight, state.ColorCount, state.RleCompressed,
+            std::span<const std::uint8_t>(state.LevelData).first(pixels)};
+}
+
+ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& choices) {
+    ExportProduct product;
+    if (!IsKnownTarget(choices.ExportTarget)) {
+        return product;
+    }
+    const std::size_t layerSize = LayerSizeFor(picture.ImageWidth, picture.ImageHeight);
+    const std::size_t pixels =
+        picture.ImageWidth > 0 && picture.ImageHeight > 0
+            ? static_cast<std::size_t>(picture.ImageWidth) * static_cast<std::size_t>(picture.ImageHeight)
+            : 0;
+    if (picture.LevelData.size() < pixels) {
+        throw std::logic_error("LevelData is smaller than ImageWidth x ImageHeight");
+    }
+    const int layerCount = LayerCountFor(picture.ColorCount);
+    const std::vector<std::uint8_t> layers = PackLayers(picture.LevelData.first(pixels), picture.ColorCount);
+    product.RawSize = static_cast<std::int64_t>(layers.size());
+
+    std::span<const std::uint8_t> bytes = layers;
+    std::vector<std::size_t> layerEnds;
+    RleStream stream;
+    if (picture.RleCompressed) {
+        stream = EncodeLayers(layers, layerSize);
+        product.EncodedSize = static_cast<std::int64_t>(stream.Bytes.size());
+        product.Percent = product.RawSize > 0 ? CompressionPercent(product.EncodedSize, product.RawSize) : 0;
+        product.LayerEndOffsets = stream.LayerEndOffsets;
+        bytes = stream.Bytes;
+        for (const std::int32_t end : stream.LayerEndOffsets) {
+            layerEnds.push_back(static_cast<std::size_t>(end));
+        }
+    } else {
+        for (int n = 1; n <= layerCount; ++n) {
+            layerEnds.push_back(static_cast<std::size_t>(n) * layerSize);
+        }
+    }
+
+    switch (choices.ExportTarget) {
+    case TargetTextFile: {
+        product.Data = AsmTextOf(bytes, layerEnds, choices, AsmSink::File);
+        if (picture.RleCompressed) {
+            AsmText comment(AsmSink::File, choices.AsmDialect, choices.BytesPerLine);
+            WriteClosingComment(comment, product.RawSize, product.EncodedSize, product.Percent);
+            product.Data += comment.Text;
+        }
+        break;
+    }
+    case TargetClipboard:
+        product.Data = AsmTextOf(bytes, layerEnds, choices, AsmSink::Clipboard);
+        break;
+    default:
+        product.Data.assign(bytes.begin(), bytes.end());
+        break;
+    }
+    return product;
+}
+
+ExportProduct BuildExport(const TConversionState& state, const ExportChoices& choices) {
+    return BuildExport(PictureOf(state), choices);
+}
+
+UserMessage SuccessMessage(const ExportPicture& picture, const ExportChoices& choices,
+                           const ExportProduct& product, const std::string& path) {
+    UserMessage message{{}, std::string(texts::CompletedCaption)};
+    std::string& text = message.Text;
+    if (!picture.RleCompressed) {
+        if (choices.ExportTarget == TargetClipboard) {
+            text = texts::ExportedToClipboard;
+        } else {
+            text = texts::ExportedAt;
+            text += path;
+        }
+        return message;
+    }
+    text = texts::RleThe;
+    text += std::to_string(product.Percent);
+    if (choices.ExportTarget == TargetClipboard) {
+        text += texts::RleExportedToClipboard;
+        return message;
+    }
+    text += texts::RleExportedAt;
+    text += path;
+    if (choices.ExportTarget == TargetBinaryFile) {
+        for (std::size_t n = 0; n < product.LayerEndOffsets.size(); ++n) {
+            text += texts::LayerOffsetStart;
+            text += std::to_string(n + 1);
+            text += texts::LayerOffsetEquals;
+            text += std::to_string(product.LayerEndOffsets[n]);
+        }
+    }
+    return message;
+}
+
+UserMessage SuccessMessage(const TConversionState& state, const ExportChoices& choices,
+                           const ExportProduct& product, const std::string& path) {
+    return SuccessMessage(PictureOf(state), choices, product, path);
+}
+
+ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host) {
+    if (!IsKnownTarget(choices.ExportTarget)) {
+        return ExportOutcome::NothingDone;
+    }
+    if (choices.ExportTarget == TargetClipboard) {
+        const ExportProduct product = BuildExport(picture, choices);
+        host.SetClipboardText(product.Data); // may throw: then no message
+        host.ShowMessage(SuccessMessage(picture, choices, product, {}));
+        return ExportOutcome::Exported;
+    }
+
+    const bool text = choices.ExportTarget == TargetTextFile;
+    const std::optional<std::string> path =
+        host.RunSaveDialog(std::string(text ? texts::AsmFilter : texts::BinaryFilter),
+                           std::string(text ? texts::AsmDefaultExt : texts::BinaryDefaultExt));
+    if (!path) {
+        return ExportOutcome::NothingDone;
+    }
+    const ExportProduct product = BuildExport(picture, choices);
+    switch (ReplaceFileContents(*path, product.Data)) {
+    case FileWriteResult::Written:
+        host.ShowMessage(SuccessMessage(picture, choices, product, *path));
+        return ExportOutcome::Exported;
+    case FileWriteResult::CannotOpen:
+        host.ShowMessage({std::string(texts::OpenFailed), std::string(texts::OopsCaption)});
+        return ExportOutcome::Failed;
+    case FileWriteResult::WriteFailed:
+        break;
+    }
+    host.ShowMessage({std::string(texts::WriteFailed) + *path, std::string(texts::OopsCaption)});
+    return ExportOutcome::Failed;
+}
+
+ExportOutcome RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host) {
+    return RunExport(PictureOf(state), choices, host);
+}
+
+} // namespace dithora
