@@ -1,0 +1,372 @@
+#include "platform/bmp_decoder.h"
+
+#include "platform/bitmap.h"
+#include "platform/vcl_errors.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace dithora {
+
+namespace {
+
+constexpr std::uint64_t FileHeaderSize = 14;
+// Pixel data is expected soon after the headers; an offset beyond this is a damaged file, and
+// refusing it keeps a reader from pulling gigabytes into memory for nothing.
+constexpr std::uint64_t MaxDataOffset = std::uint64_t{64} << 20;
+
+enum Compression : std::uint32_t { BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiAlphaBitfields = 6 };
+
+using Bgr = std::array<std::uint8_t, 3>;
+
+std::uint32_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::int32_t LeI32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(Le32(p));
+}
+
+// One colour channel of a bit-field pixel: the mask, where it starts, and how many bits it has.
+struct Channel {
+    std::uint32_t Mask = 0;
+    int Shift = 0;
+    int Bits = 0;
+};
+
+Channel MakeChannel(std::uint32_t mask) {
+    Channel c;
+    if (mask == 0) {
+        return c; // an absent channel reads as 0
+    }
+    c.Mask = mask;
+    c.Shift = std::countr_zero(mask);
+    const std::uint32_t field = mask >> c.Shift;
+    if ((field & (field + 1)) != 0) {
+        throw EInvalidGraphic(); // the bits of a channel must be contiguous
+    }
+    c.Bits = std::popcount(field);
+    return c;
+}
+
+// Widens a channel value to 8 bits by repeating its bits below itself (a 5-bit v becomes
+// v << 3 | v >> 2), so 0 stays 0 and the largest value becomes 255; wider fields keep their top 8 bits.
+std::uint8_t ScaleChannel(std::uint32_t pixel, const Channel& c) {
+    if (c.Bits == 0) {
+        return 0;
+    }
+    const std::uint32_t value = (pixel & c.Mask) >> c.Shift;
+    if (c.Bits >= 8) {
+        return static_cast<std::uint8_t>(value >> (c.Bits - 8));
+    }
+    std::uint32_t result = value << (8 - c.Bits);
+    for (int filled = c.Bits; filled < 8; filled *= 2) {
+        result |= result >> filled;
+    }
+    return static_cast<std::uint8_t>(result);
+}
+
+// Everything the headers say about the pixel data, checked for sanity.
+struct Layout {
+    int Width = 0;
+    int Height = 0; // rows, always positive
+    bool TopDown = false;
+    int BitCount = 0;
+    std::uint32_t Compression = BiRgb;
+    std::vector<Bgr> Palette;
+    Channel Red, Green, Blue;
+    std::uint64_t DataOffset = 0;
+    std::uint64_t RowBytes = 0;  // bytes a file row takes, padded to 4
+    std::uint64_t DataBytes = 0; // uncompressed: bytes up to the last used byte of the last row
+    bool Rle() const { return Compression == BiRle8 || Compression == BiRle4; }
+    // An RLE stream longer than this can't come from any encoder (two bytes a pixel, an end-of-line
+    // code a row); bytes after it are ignored so that a file's reader can stop there.
+    std::uint64_t RleLimit() const {
+        return 2 * static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) +
+               4 * static_cast<std::uint64_t>(Height) + 4096;
+    }
+};
+
+void Need(std::span<const std::uint8_t> bytes, std::uint64_t end) {
+    if (bytes.size() < end) {
+        throw EReadError();
+    }
+}
+
+Layout ParseHeaders(std::span<const std::uint8_t> bytes) {
+    Need(bytes, FileHeaderSize);
+    const std::uint8_t* d = bytes.data();
+    if (d[0] != 'B' || d[1] != 'M') {
+        throw EInvalidGraphic();
+    }
+    const std::uint64_t offBits = Le32(d + 10);
+    Need(bytes, FileHeaderSize + 4);
+    const std::uint32_t headerSize = Le32(d + 14);
+    const bool core = headerSize == 12;
+    // 40: Windows 3; 52/56: with RGB(A) masks; 64: OS/2 2.x; 108: version 4; 124: version 5.
+    constexpr std::array<std::uint32_t, 7> known{12, 40, 52, 56, 64, 108, 124};
+    if (std::find(known.begin(), known.end(), headerSize) == known.end()) {
+        throw EInvalidGraphic();
+    }
+    Need(bytes, FileHeaderSize + headerSize);
+    const std::uint8_t* h = d + FileHeaderSize;
+
+    Layout l;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t planes = 0;
+    std::uint32_t colorsUsed = 0;
+    if (core) {
+        width = Le16(h + 4);
+        height = Le16(h + 6);
+        planes = Le16(h + 8);
+        l.BitCount = static_cast<int>(Le16(h + 10));
+    } else {
+        width = LeI32(h + 4);
+        height = LeI32(h + 8);
+        planes = Le16(h + 12);
+        l.BitCount = static_cast<int>(Le16(h + 14));
+        l.Compression = Le32(h + 16);
+        colorsUsed = Le32(h + 32);
+    }
+    if (planes != 1 || width <= 0 || height == 0 || width > std::numeric_limits<int>::max()) {
+        throw EInvalidGraphic();
+    }
+    constexpr std::array<int, 6> depths{1, 4, 8, 16, 24, 32};
+    if (std::find(depths.begin(), depths.end(), l.BitCount) == depths.end()) {
+        throw EInvalidGraphic();
+    }
+    l.TopDown = height < 0;
+    height = height < 0 ? -height : height; // fits: height came from 32 bits
+    if (height > std::numeric_limits<int>::max()) {
+        throw EInvalidGraphic();
+    }
+    // Refuse what can't be real before anything is allocated: the 24-bit copy must stay in bounds.
+    if (StrideFor(static_cast<int>(width)) * static_cast<std::uint64_t>(height) > MaxBmpPixelBytes) {
+        throw EInvalidGraphic();
+    }
+    l.Width = static_cast<int>(width);
+    l.Height = static_cast<int>(height);
+
+    switch (l.Compression) {
+    case BiRgb:
+        break;
+    case BiRle8:
+    case BiRle4:
+        if (l.BitCount != (l.Compression == BiRle8 ? 8 : 4) || l.TopDown) {
+            throw EInvalidGraphic();
+        }
+        break;
+    case BiBitfields:
+    case BiAlphaBitfields:
+        // The OS/2 2.x header uses code 3 for Huffman coding, which we don't read.
+        if ((l.BitCount != 16 && l.BitCount != 32) || headerSize == 64) {
+            throw EInvalidGraphic();
+        }
+        break;
+    default:
+        throw EInvalidGraphic();
+    }
+
+    std::uint64_t pos = FileHeaderSize + headerSize;
+    if (l.BitCount == 16 || l.BitCount == 32) {
+        std::uint32_t red = l.BitCount == 16 ? 0x7C00 : 0xFF0000;
+        std::uint32_t green = l.BitCount == 16 ? 0x03E0 : 0x00FF00;
+        std::uint32_t blue = l.BitCount == 16 ? 0x001F : 0x0000FF;
+        if (l.Compression == BiBitfields || l.Compression == BiAlphaBitfields) {
+            const std::uint8_t* masks = h + 40;
+            if (headerSize == 40) {
+                // The masks follow the header; the alpha mask only for the alpha variant.
+                const std::uint64_t maskBytes = l.Compression == BiAlphaBitfields ? 16 : 12;
+                Need(bytes, pos + maskBytes);
+                masks = d + pos;
+                pos += maskBytes;
+            }
+            red = Le32(masks);
+            green = Le32(masks + 4);
+            blue = Le32(masks + 8);
+        }
+        l.Red = MakeChannel(red);
+        l.Green = MakeChannel(green);
+        l.Blue = MakeChannel(blue);
+    }
+
+    if (l.BitCount <= 8) {
+        const std::uint64_t full = std::uint64_t{1} << l.BitCount;
+        std::uint64_t count = (core || colorsUsed == 0) ? full : std::min<std::uint64_t>(colorsUsed, full);
+        const std::uint64_t entry = core ? 3 : 4;
+        // A palette never reaches into the pixel data.
+        if (offBits >= pos) {
+            count = std::min(count, (offBits - pos) / entry);
+        }
+        Need(bytes, pos + count * entry);
+        l.Palette.resize(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < l.Palette.size(); ++i) {
+            const std::uint8_t* e = d + pos + i * entry;
+            l.Palette[i] = {e[0], e[1], e[2]};
+        }
+        pos += count * entry;
+    }
+
+    if (offBits < FileHeaderSize + headerSize || offBits > MaxDataOffset) {
+        throw EInvalidGraphic();
+    }
+    l.DataOffset = offBits;
+    const std::uint64_t rowBits =
+        static_cast<std::uint64_t>(l.Width) * static_cast<std::uint64_t>(l.BitCount);
+    l.RowBytes = (rowBits + 31) / 32 * 4;
+    l.DataBytes = l.RowBytes * static_cast<std::uint64_t>(l.Height - 1) + (rowBits + 7) / 8;
+    return l;
+}
+
+std::uint8_t* PixelAt(DecodedBmp& out, std::size_t stride, int x, int row) {
+    return out.Pixels.data() + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 3;
+}
+
+void PutColor(std::uint8_t* p, const Bgr& c) {
+    p[0] = c[0];
+    p[1] = c[1];
+    p[2] = c[2];
+}
+
+void DecodeUncompressed(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp& out,
+                        std::size_t stride) {
+    if (bytes.size() - l.DataOffset < l.DataBytes) {
+        throw EReadError();
+    }
+    constexpr Bgr black{0, 0, 0};
+    const std::size_t paletteSize = l.Palette.size();
+    for (int fileRow = 0; fileRow < l.Height; ++fileRow) {
+        const std::uint8_t* src =
+            bytes.data() + l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes;
+        const int row = l.TopDown ? fileRow : l.Height - 1 - fileRow;
+        std::uint8_t* dst = PixelAt(out, stride, 0, row);
+        switch (l.BitCount) {
+        case 1:
+        case 4:
+        case 8: {
+            const int bits = l.BitCount;
+            const int perByte = 8 / bits;
+            const unsigned mask = (1u << bits) - 1;
+            for (int x = 0; x < l.Width; ++x) {
+                const int shift = 8 - bits * (x % perByte + 1);
+                const unsigned index = (src[x / perByte] >> shift) & mask;
+                PutColor(dst + 3 * x, index < paletteSize ? l.Palette[index] : black);
+            }
+            break;
+        }
+        case 24:
+            std::memcpy(dst, src, static_cast<std::size_t>(l.Width) * 3);
+            break;
+        case 16:
+        case 32: {
+            const bool wide = l.BitCount == 32;
+            for (int x = 0; x < l.Width; ++x) {
+                const std::uint32_t pixel = wide ? Le32(src + 4 * x) : Le16(src + 2 * x);
+                dst[3 * x] = ScaleChannel(pixel, l.Blue);
+                dst[3 * x + 1] = ScaleChannel(pixel, l.Green);
+                dst[3 * x + 2] = ScaleChannel(pixel, l.Red);
+            }
+            break;
+        }
+        default:
+            throw EInvalidGraphic();
+        }
+    }
+}
+
+// RLE pictures are bottom-up. Pixels that the stream skips (delta and end-of-line codes) or never
+// reaches (an early end-of-bitmap code, or a stream that simply stops) stay black, as do runs that
+// run past the right edge; a stream cut short inside a code just ends there.
+void DecodeRle(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp& out, std::size_t stride) {
+    const bool four = l.Compression == BiRle4;
+    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), l.DataOffset + l.RleLimit());
+    std::uint64_t p = l.DataOffset;
+    const std::uint8_t* d = bytes.data();
+    const std::size_t paletteSize = l.Palette.size();
+    std::int64_t x = 0;
+    std::int64_t y = 0; // counted from the bottom row
+    auto put = [&](unsigned index) {
+        if (x < l.Width && index < paletteSize) {
+            PutColor(PixelAt(out, stride, static_cast<int>(x), l.Height - 1 - static_cast<int>(y)),
+                     l.Palette[index]);
+        }
+        ++x;
+    };
+    while (p + 2 <= end && y < l.Height) {
+        const unsigned count = d[p];
+        const unsigned value = d[p + 1];
+        p += 2;
+        if (count > 0) {
+            const unsigned n =
+                static_cast<unsigned>(std::min<std::int64_t>(count, std::max<std::int64_t>(l.Width - x, 0)));
+            for (unsigned i = 0; i < n; ++i) {
+                put(four ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
+            }
+            x += count - n;
+        } else if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            break;
+        } else if (value == 2) { // delta: move right and up
+            if (p + 2 > end) {
+                break;
+            }
+            x += d[p];
+            y += d[p + 1];
+            p += 2;
+        } else { // absolute run of `value` pixels, padded to a 16-bit boundary
+            const std::uint64_t dataBytes = four ? (value + 1) / 2 : value;
+            for (unsigned i = 0; i < value; ++i) {
+                const std::uint64_t at = p + (four ? i / 2 : i);
+                if (at >= end) {
+                    break;
+                }
+                put(four ? ((i % 2 == 0) ? d[at] >> 4 : d[at] & 0x0Fu) : d[at]);
+            }
+            p += dataBytes + (dataBytes & 1);
+        }
+        x = std::min<std::int64_t>(x, l.Width);
+    }
+}
+
+} // namespace
+
+DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes) {
+    DecodedBmp out;
+    if (bytes.empty()) {
+        return out;
+    }
+    const Layout l = ParseHeaders(bytes);
+    if (l.DataOffset > bytes.size()) {
+        throw EReadError();
+    }
+    const std::size_t stride = StrideFor(l.Width);
+    out.Width = l.Width;
+    out.Height = l.Height;
+    // Zero-filled: the row padding is 0 and RLE's unreached pixels are black.
+    out.Pixels.assign(stride * static_cast<std::size_t>(l.Height), 0);
+    if (l.Rle()) {
+        DecodeRle(l, bytes, out, stride);
+    } else {
+        DecodeUncompressed(l, bytes, out, stride);
+    }
+    return out;
+}
+
+std::uint64_t BmpUsefulLength(std::span<const std::uint8_t> prefix) {
+    if (prefix.empty()) {
+        return 0;
+    }
+    const Layout l = ParseHeaders(prefix);
+    return l.DataOffset + (l.Rle() ? l.RleLimit() : l.DataBytes);
+}
+
+} // namespace dithora

@@ -1,0 +1,33 @@
+#pragma once
+// The BMP decoder behind TBitmap::LoadFromFile and LoadFromBytes. It reads Windows and OS/2 bitmap
+// files into the 24-bit top-down layout of TBitmap (blue, green, red; rows StrideFor(width) bytes
+// apart, padding bytes 0) and never reads outside the bytes it is given.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace dithora {
+
+struct DecodedBmp {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Pixels; // StrideFor(Width) x Height bytes
+};
+
+// The largest 24-bit copy the decoder will allocate; anything larger is refused before allocating.
+inline constexpr std::uint64_t MaxBmpPixelBytes = std::uint64_t{128} << 20;
+
+// Decodes a whole file image. An empty span gives a 0 x 0 picture. Throws EReadError when the bytes
+// end inside the headers, the palette or uncompressed pixel data, EInvalidGraphic for anything else
+// refused (checked before any pixel memory is allocated).
+DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes);
+
+// How many leading bytes of a file DecodeBmp can use at most, judged from a prefix that holds at
+// least the headers and the palette (BmpHeaderPrefix bytes, or the whole file if shorter). Lets a file
+// reader stop early instead of reading a huge file in full. Throws as DecodeBmp does for the headers.
+inline constexpr std::size_t BmpHeaderPrefix = 64 * 1024;
+std::uint64_t BmpUsefulLength(std::span<const std::uint8_t> prefix);
+
+} // namespace dithora

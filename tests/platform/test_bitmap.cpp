@@ -1,0 +1,89 @@
+// TBitmap's own operations and the BMP writer's round trip through the loader.
+
+#include "platform/bitmap.h"
+#include "platform/bitmap_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace dithora {
+namespace {
+
+// Every pixel gets its own colour from its position, so a moved or lost pixel shows.
+void Fill(TBitmap& bitmap, int seed) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(x + seed);
+            row[3 * x + 1] = static_cast<std::uint8_t>(y * 3 + seed);
+            row[3 * x + 2] = static_cast<std::uint8_t>(x * 5 + y * 11 + seed);
+        }
+    }
+}
+
+bool PaddingIsZero(const TBitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        for (std::size_t i = static_cast<std::size_t>(bitmap.Width()) * 3; i < bitmap.Stride(); ++i) {
+            if (bitmap.ScanLine(y)[i] != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct ResizeCase {
+    int FromW, FromH, ToW, ToH;
+};
+
+class SetSizeTest : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(SetSizeTest, KeepsTheTopLeftPartAndBlackensTheRest) {
+    const ResizeCase c = GetParam();
+    TBitmap original(c.FromW, c.FromH);
+    Fill(original, 1);
+    TBitmap bitmap = original;
+    bitmap.SetSize(c.ToW, c.ToH);
+    ASSERT_EQ(bitmap.Width(), c.ToW);
+    ASSERT_EQ(bitmap.Height(), c.ToH);
+    ASSERT_EQ(bitmap.Stride(), StrideFor(c.ToW));
+    ASSERT_EQ(bitmap.Bits().size(), bitmap.Stride() * static_cast<std::size_t>(c.ToH));
+    for (int y = 0; y < c.ToH; ++y) {
+        for (int x = 0; x < c.ToW; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                const std::uint8_t want = (x < c.FromW && y < c.FromH) ? original.ScanLine(y)[3 * x + k] : 0;
+                ASSERT_EQ(bitmap.ScanLine(y)[3 * x + k], want) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(PaddingIsZero(bitmap));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmap, SetSizeTest,
+                         testing::Values(ResizeCase{300, 200, 240, 128}, ResizeCase{5, 4, 2, 3},
+                                         ResizeCase{3, 2, 7, 5}, ResizeCase{4, 4, 1, 6},
+                                         ResizeCase{6, 3, 0, 0}));
+
+TEST(Bitmap, SetWidthAndSetHeightKeepTheOtherSide) {
+    TBitmap bitmap(10, 8);
+    bitmap.SetWidth(4);
+    EXPECT_EQ(bitmap.Height(), 8);
+    bitmap.SetHeight(2);
+    EXPECT_EQ(bitmap.Width(), 4);
+    EXPECT_EQ(bitmap.Height(), 2);
+}
+
+class EncodeRoundTrip : public testing::TestWithParam<int> {};
+
+TEST_P(EncodeRoundTrip, LoadGivesTheSameBitmap) {
+    // Widths cover each row padding (0 to 3 bytes).
+    TBitmap bitmap(GetParam(), 3);
+    Fill(bitmap, GetParam());
+    TBitmap loaded;
+    loaded.LoadFromBytes(EncodeBmp(bitmap));
+    EXPECT_TRUE(loaded == bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmap, EncodeRoundTrip, testing::Values(1, 2, 3, 4, 5, 7, 240));
+
+} // namespace
+} // namespace dithora

@@ -1,0 +1,88 @@
+// The loader over the public corpus: good files load, damaged ones are refused with one of the
+// loader's three errors or load with every pixel defined (the same bytes on every load).
+
+#include "corpus.h"
+#include "platform/bitmap.h"
+#include "platform/vcl_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace dithora {
+namespace {
+
+using test::CorpusFiles;
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(BmpCorpus, IsPresent) {
+    EXPECT_GE(CorpusFiles("g").size(), 20u) << DITHORA_BMPSUITE_DIR;
+    EXPECT_GE(CorpusFiles("b").size(), 10u) << DITHORA_BMPSUITE_DIR;
+}
+
+class GoodBmp : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoodBmp, LoadsTheSameFromFileAndFromBytes) {
+    TBitmap fromFile;
+    ASSERT_NO_THROW(fromFile.LoadFromFile(GetParam()));
+    EXPECT_GT(fromFile.Width(), 0);
+    EXPECT_GT(fromFile.Height(), 0);
+    TBitmap fromBytes;
+    fromBytes.LoadFromBytes(ReadAll(GetParam()));
+    EXPECT_TRUE(fromFile == fromBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, GoodBmp, testing::ValuesIn(CorpusFiles("g")),
+                         [](const testing::TestParamInfo<std::string>& caseInfo) {
+                             return test::CorpusTestName(caseInfo.param);
+                         });
+
+// What one load of a damaged file gave: the error text, or the picture.
+struct Outcome {
+    std::string Error;
+    TBitmap Bitmap;
+};
+
+Outcome LoadFresh(const std::string& path) {
+    Outcome outcome;
+    try {
+        outcome.Bitmap.LoadFromFile(path);
+    } catch (const EFOpenError& e) {
+        outcome.Error = e.what();
+    } catch (const EReadError& e) {
+        outcome.Error = e.what();
+    } catch (const EInvalidGraphic& e) {
+        outcome.Error = e.what();
+    }
+    return outcome;
+}
+
+class BadBmp : public testing::TestWithParam<std::string> {};
+
+TEST_P(BadBmp, RefusedWithOurErrorOrLoadedDefinedPixels) {
+    // Any other exception escapes and fails the test.
+    const Outcome first = LoadFresh(GetParam());
+    const Outcome second = LoadFresh(GetParam());
+    EXPECT_EQ(first.Error, second.Error);
+    if (first.Error.empty()) {
+        EXPECT_EQ(first.Bitmap.Bits().size(),
+                  first.Bitmap.Stride() * static_cast<std::size_t>(first.Bitmap.Height()));
+        EXPECT_TRUE(first.Bitmap == second.Bitmap);
+    } else {
+        EXPECT_TRUE(first.Error == "Stream read error" || first.Error == "Bitmap image is not valid")
+            << first.Error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BadBmp, testing::ValuesIn(CorpusFiles("b")),
+                         [](const testing::TestParamInfo<std::string>& caseInfo) {
+                             return test::CorpusTestName(caseInfo.param);
+                         });
+
+} // namespace
+} // namespace dithora
