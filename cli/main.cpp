@@ -1,0 +1,33 @@
+// dithora-convert: the command-line twin of the desktop program.
+
+#include "cli/driver.h"
+#include "cli/options.h"
+
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    using namespace dithora::cli;
+    // A file size limit must fail the write (and be reported) rather than end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParseResult parsed = ParseArguments(args);
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        std::cerr << UsageMessage(usage->Message) << std::flush;
+        return ExitUsage;
+    }
+    const auto& options = std::get<Options>(parsed);
+    if (options.Help) {
+        std::cout << HelpText() << std::flush;
+        return std::cout ? ExitSuccess : ExitFailure;
+    }
+    if (options.Version) {
+        std::cout << VersionText() << std::flush;
+        return std::cout ? ExitSuccess : ExitFailure;
+    }
+    DriverStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    return RunConverter(options, streams);
+}

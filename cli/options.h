@@ -1,0 +1,64 @@
+#pragma once
+// The command line of dithora-convert as a value. Parsing is a pure function of the arguments, so it is
+// tested and fuzzed without a process; checks that need the file system happen later, in the driver.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace dithora::cli {
+
+// asm: the text file; clip: the clipboard text; bin: the binary file.
+enum class OutputFormat { Asm, Clip, Bin };
+
+struct Options {
+    std::vector<std::string> Inputs;
+    // Output file, or folder for several inputs; "-" is standard output. Unset: beside each input.
+    std::optional<std::string> Output;
+    // Unset: bin for an output ending in .bin, asm otherwise.
+    std::optional<OutputFormat> Format;
+    int Levels = 4;
+    bool LevelsGiven = false;
+    int Brightness = 0;
+    int Contrast = 100;
+    int Dialect = 0; // the assembler format index: 0 Z80, 1 68k
+    bool Rle = false;
+    std::optional<std::string> Preview;
+    bool Verify = false;
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+    // Reverse conversion: a binary export of Width x Height pixels back into a picture.
+    bool Unpack = false;
+    std::optional<int> Width;
+    std::optional<int> Height;
+
+    friend bool operator==(const Options&, const Options&) = default;
+};
+
+struct UsageError {
+    std::string Message; // one line, without the program name
+    friend bool operator==(const UsageError&, const UsageError&) = default;
+};
+
+using ParseResult = std::variant<Options, UsageError>;
+
+// args are the arguments after the program name.
+ParseResult ParseArguments(std::span<const std::string> args);
+
+// The format an output gets when --format is not given.
+OutputFormat DefaultFormatFor(std::string_view outputPath);
+// ".asm" for asm and clip, ".bin" for bin.
+std::string_view ExtensionFor(OutputFormat format);
+
+// Picture files the converter writes (--preview, --unpack), chosen by extension.
+enum class PictureFileType { Png, Bmp };
+std::optional<PictureFileType> PictureTypeFor(std::string_view path);
+
+std::string HelpText();
+std::string VersionText();
+
+} // namespace dithora::cli
