@@ -25,12 +25,10 @@ void MakeDib24(TBitmap& bitmap) {
     bitmap.SetHandleType(TBitmapHandleType::bmDIB);
 }
 
-// What one channel sum b + g + r (0..765) turns into for one run: the stored level and its shade.
-struct TLevelShade {
-    std::uint8_t Level;
-    std::uint8_t Shade;
-};
+// Channel sums b + g + r run from 0 to 765.
 constexpr int ChannelSumCount = 3 * 255 + 1;
+// Multiplying a byte by this repeats it in all eight bytes of a word.
+constexpr std::uint64_t RepeatByte = 0x0101010101010101ULL;
 
 } // namespace
 
@@ -105,12 +103,13 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
     // each of the 766 sums; the pass over the pixels then only looks up and stores.
     const int levelStep = 256 / ColorCount;
     const int shadeStep = 255 / (ColorCount - 1);
-    std::array<TLevelShade, ChannelSumCount> lookup{};
+    std::array<std::uint8_t, ChannelSumCount> levelOf{};
+    std::array<std::uint8_t, ChannelSumCount> shadeOf{};
     for (int sum = 0; sum < ChannelSumCount; ++sum) {
         const int v = sum / 3 + brightness;
         const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
-        lookup[static_cast<std::size_t>(sum)] = {static_cast<std::uint8_t>(ColorCount - 1 - q),
-                                                 static_cast<std::uint8_t>(q * shadeStep)};
+        levelOf[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(ColorCount - 1 - q);
+        shadeOf[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(q * shadeStep);
     }
 
     std::uint8_t* levels = LevelData.data();
@@ -118,21 +117,31 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
         const std::uint8_t* source = SourceBitmap->ScanLine(y);
         std::uint8_t* destination = DestinationBitmap->ScanLine(y);
         std::uint8_t* previewTop = PreviewBitmap->ScanLine(2 * y);
-        std::uint8_t* previewBottom = PreviewBitmap->ScanLine(2 * y + 1);
-        for (int x = 0; x < width; ++x) {
-            const int sum = source[0] + source[1] + source[2];
-            const TLevelShade result = lookup[static_cast<std::size_t>(sum)];
-            levels[x] = result.Level;
-            const std::uint8_t s = result.Shade;
-            destination[0] = destination[1] = destination[2] = s;
-            // Pixels 2x and 2x + 1 of the two preview rows: six equal bytes each.
-            std::memset(previewTop, s, 6);
-            std::memset(previewBottom, s, 6);
+        // A gray pixel is its shade in all three bytes, so one stored word of repeated shade bytes
+        // writes a destination pixel (3 bytes) or two preview pixels (6 bytes). The word is wider
+        // than the pixels; its spare bytes land on the next pixel, which is written after it, so
+        // only the last pixel of a row is stored at its exact width.
+        const int last = width - 1;
+        for (int x = 0; x < last; ++x) {
+            const std::size_t sum = std::size_t{source[0]} + source[1] + source[2];
+            levels[x] = levelOf[sum];
+            const std::uint64_t shades = shadeOf[sum] * RepeatByte;
+            std::memcpy(destination, &shades, 4);
+            std::memcpy(previewTop, &shades, 8);
             source += 3;
             destination += 3;
             previewTop += 6;
-            previewBottom += 6;
         }
+        {
+            const std::size_t sum = std::size_t{source[0]} + source[1] + source[2];
+            levels[last] = levelOf[sum];
+            const std::uint64_t shades = shadeOf[sum] * RepeatByte;
+            std::memcpy(destination, &shades, 3);
+            std::memcpy(previewTop, &shades, 6);
+        }
+        // Row 2y + 1 of the preview repeats row 2y.
+        std::memcpy(PreviewBitmap->ScanLine(2 * y + 1), PreviewBitmap->ScanLine(2 * y),
+                    static_cast<std::size_t>(width) * 6);
         levels += width;
     }
 }
