@@ -1,6 +1,7 @@
 #include "export/rle.h"
 
 #include <bit>
+#include <limits>
 #include <stdexcept>
 
 namespace dithora {
@@ -129,8 +130,11 @@ int CompressionPercent(std::int64_t encodedSize, std::int64_t rawSize) {
     } else if (difference.Exponent > -128) {
         whole = difference.Significand >> -difference.Exponent;
     }
-    const auto truncated = static_cast<std::int64_t>(whole);
-    return static_cast<int>(negative ? -truncated : truncated);
+    if (whole > static_cast<Wide>(std::numeric_limits<int>::max())) {
+        throw std::out_of_range("compression percent beyond the range of int");
+    }
+    const auto truncated = static_cast<int>(whole);
+    return negative ? -truncated : truncated;
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> stream) {

@@ -22,7 +22,9 @@ struct RleStream {
 // Encodes consecutive layers of layerSize bytes each (layers.size() is a multiple of layerSize).
 RleStream EncodeLayers(std::span<const std::uint8_t> layers, std::size_t layerSize);
 
-// 100 - encoded / raw x 100 in 80-bit extended arithmetic, truncated toward zero; raw > 0.
+// 100 - encoded / raw x 100 in 80-bit extended arithmetic, truncated toward zero. Throws
+// std::invalid_argument unless 0 <= encoded <= 2^40 and 0 < raw <= 2^40, std::out_of_range if the
+// percent doesn't fit an int.
 int CompressionPercent(std::int64_t encodedSize, std::int64_t rawSize);
 
 // The inverse of the encoder; nothing for a stream that ends inside a run or has a run count of 0.

@@ -1,0 +1,88 @@
+// The exported text, fed to real assemblers as it is, must give the very bytes of the binary export:
+// Z80 text through GNU as for Z80, 68k text through GNU as for m68k in MRI mode (without --mri it
+// reads "$ff" as a symbol name).
+#include "export_fixture.h"
+
+#include <cstdlib>
+
+namespace dithora {
+namespace {
+
+using testing::Choices;
+using testing::Mixed;
+using testing::Picture;
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::WriteFile;
+
+bool HaveTool(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Assembler {
+    const char* Name;
+    int Dialect;
+    std::string As;      // assembles x.asm into x.o
+    std::string Objcopy; // the object's data as a flat binary
+};
+
+void PrintTo(const Assembler& assembler, std::ostream* out) {
+    *out << assembler.Name;
+}
+
+Picture Sample() {
+    // 100 x 50 at 8 levels: runs of 255 and more in the white top, literals in the noise, and a lone
+    // 0x91 in Layer1 (levels 1 0 0 1 0 0 0 1 at the start of row 20).
+    Picture picture = Mixed(100, 50, 8, 11);
+    const std::uint8_t marker[] = {1, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(std::begin(marker), std::end(marker), picture.Levels.begin() + 20 * 100);
+    return picture;
+}
+
+class RealAssembler : public ::testing::TestWithParam<Assembler> {};
+
+TEST_P(RealAssembler, TextAssemblesToTheBinaryExport) {
+    const Assembler& assembler = GetParam();
+    for (const std::string& tool : {assembler.As.substr(0, assembler.As.find(' ')),
+                                    assembler.Objcopy.substr(0, assembler.Objcopy.find(' '))}) {
+        if (!HaveTool(tool)) {
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    ScratchFolder folder;
+    const Picture picture = Sample();
+    for (const bool rle : {false, true}) {
+        const ExportProduct text =
+            BuildExport(picture.View(rle), Choices(TargetTextFile, assembler.Dialect, picture.Width / 8));
+        const ExportProduct binary =
+            BuildExport(picture.View(rle), Choices(TargetBinaryFile, assembler.Dialect, picture.Width / 8));
+        if (rle) {
+            ASSERT_NE(binary.Data.find("\x91\x00\xff"), std::string::npos);
+            ASSERT_NE(binary.Data.find("\x91\x91\x01"), std::string::npos);
+        }
+        WriteFile(folder.Path / "x.asm", text.Data);
+        const std::string in = "cd '" + folder.Path.string() + "' && ";
+        ASSERT_EQ(std::system((in + assembler.As + " -o x.o x.asm 2>x.err").c_str()), 0)
+            << ReadFile(folder.Path / "x.err");
+        const std::string messages = ReadFile(folder.Path / "x.err");
+        EXPECT_EQ(messages.find("rror"), std::string::npos) << messages;
+        ASSERT_EQ(std::system((in + assembler.Objcopy + " x.o x.bin").c_str()), 0);
+        EXPECT_EQ(ReadFile(folder.Path / "x.bin"), binary.Data)
+            << assembler.Name << (rle ? " RLE" : " plain");
+        if (!messages.empty()) {
+            std::cout << assembler.Name << (rle ? " RLE" : " plain") << " says:\n" << messages;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, RealAssembler,
+                         ::testing::Values(Assembler{"Z80", DialectZ80, "z80-unknown-coff-as",
+                                                     "z80-unknown-coff-objcopy -O binary"},
+                                           Assembler{"M68k", Dialect68k, "m68k-linux-gnu-as --mri",
+                                                     "m68k-linux-gnu-objcopy -O binary -j .text"}),
+                         [](const ::testing::TestParamInfo<Assembler>& param) {
+                             return std::string(param.param.Name);
+                         });
+
+} // namespace
+} // namespace dithora

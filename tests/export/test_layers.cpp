@@ -1,0 +1,90 @@
+#include "export/layers.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace dithora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(LayerCount, IsTheBitsOfALevelIndex) {
+    EXPECT_EQ(LayerCountFor(2), 1);
+    EXPECT_EQ(LayerCountFor(4), 2);
+    EXPECT_EQ(LayerCountFor(8), 3);
+}
+
+TEST(LayerSize, IsThePixelCountOverEightRoundedUp) {
+    struct Case {
+        int Width, Height;
+        std::size_t Size;
+    };
+    for (const Case c : {Case{128, 64, 1024}, Case{240, 128, 3840}, Case{20, 2, 5}, Case{3, 3, 2},
+                         Case{9, 1, 2}, Case{8, 1, 1}, Case{7, 1, 1}, Case{1, 1, 1}, Case{100, 50, 625}}) {
+        EXPECT_EQ(LayerSizeFor(c.Width, c.Height), c.Size) << c.Width << " x " << c.Height;
+    }
+}
+
+TEST(PackLayers, RawSizesOfFullPictures) {
+    EXPECT_EQ(PackLayers(Bytes(128 * 64, 0), 4).size(), 2048U);
+    EXPECT_EQ(PackLayers(Bytes(240 * 128, 0), 8).size(), 11520U);
+}
+
+TEST(PackLayers, FirstPixelIsBitSevenAndLayerNCarriesBitNMinusOne) {
+    // Levels 3 0 1 2 3 0 1 2 at 4 levels: bit 0 gives 1010 1010, bit 1 gives 1001 1001.
+    EXPECT_EQ(PackLayers(Bytes{3, 0, 1, 2, 3, 0, 1, 2}, 4), (Bytes{0xAA, 0x99}));
+    EXPECT_EQ(PackLayers(Bytes(8, 0), 8), (Bytes{0x00, 0x00, 0x00}));
+    EXPECT_EQ(PackLayers(Bytes(8, 7), 8), (Bytes{0xFF, 0xFF, 0xFF}));
+    // Level 5 = 101: dark in Layer1 and Layer3 only.
+    EXPECT_EQ(PackLayers(Bytes{5, 0, 0, 0, 0, 0, 0, 5}, 8), (Bytes{0x81, 0x00, 0x81}));
+}
+
+TEST(PackLayers, BytesRunStraightThroughRowEnds) {
+    // 20 x 2, 2 levels: byte 2 holds pixels 16..19 of row 0 and pixels 0..3 of row 1.
+    Bytes levels(40, 0);
+    levels[16] = 1;      // row 0, x 16 -> bit 7
+    levels[18] = 1;      // row 0, x 18 -> bit 5
+    levels[20 + 1] = 1;  // row 1, x 1  -> bit 2
+    levels[20 + 3] = 1;  // row 1, x 3  -> bit 0
+    levels[20 + 19] = 1; // row 1, x 19: last pixel, byte 4 bit 0
+    EXPECT_EQ(PackLayers(levels, 2), (Bytes{0x00, 0x00, 0xA5, 0x00, 0x01}));
+}
+
+TEST(PackLayers, PartialLastByteIsCompletedWithWhite) {
+    // 3 x 3 black at 8 levels: 9 pixels, two bytes a layer, the second holding one dark pixel.
+    EXPECT_EQ(PackLayers(Bytes(9, 7), 8), (Bytes{0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80}));
+    // 9 x 1 at 4 levels, levels 0 1 2 3 0 1 2 3 3.
+    EXPECT_EQ(PackLayers(Bytes{0, 1, 2, 3, 0, 1, 2, 3, 3}, 4), (Bytes{0x55, 0x80, 0x33, 0x80}));
+    // Fewer than 8 pixels: one byte a layer.
+    EXPECT_EQ(PackLayers(Bytes{1, 0, 1}, 2), (Bytes{0xA0}));
+    EXPECT_EQ(PackLayers(Bytes{1}, 2), (Bytes{0x80}));
+}
+
+TEST(PackLayers, AgreesWithLayerByteOnRandomPictures) {
+    // The packer gathers eight pixels at once; LayerByte follows the per-bit definition. Exact-size
+    // buffers let the sanitizer catch any read past the last pixel.
+    std::mt19937 random(20261216);
+    for (const int colors : {2, 4, 8}) {
+        for (std::size_t pixels : {1U, 2U, 7U, 8U, 9U, 15U, 16U, 17U, 63U, 100U, 5000U, 30720U}) {
+            Bytes levels(pixels);
+            std::uniform_int_distribution<int> level(0, colors - 1);
+            for (auto& l : levels) {
+                l = static_cast<std::uint8_t>(level(random));
+            }
+            const Bytes packed = PackLayers(levels, colors);
+            const std::size_t layerSize = (pixels + 7) / 8;
+            ASSERT_EQ(packed.size(), layerSize * static_cast<std::size_t>(LayerCountFor(colors)));
+            for (int n = 1; n <= LayerCountFor(colors); ++n) {
+                for (std::size_t j = 0; j < layerSize; ++j) {
+                    ASSERT_EQ(packed[static_cast<std::size_t>(n - 1) * layerSize + j],
+                              LayerByte(levels, n, j))
+                        << colors << " levels, " << pixels << " pixels, layer " << n << " byte " << j;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace dithora
