@@ -1,0 +1,414 @@
+#include "fuzz/fuzz_entries.h"
+
+#include "cli/options.h"
+#include "core/conversion_state.h"
+#include "export/export_command.h"
+#include "export/layers.h"
+#include "export/rle.h"
+#include "platform/bitmap.h"
+#include "platform/vcl_errors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace dithora {
+
+namespace {
+
+// A failed check is a crash for libFuzzer; the line says which one when a stored case is replayed.
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        Fail(what);
+    }
+}
+
+// Reads every pixel byte through the row addresses, so a row that reaches past the pixel buffer is
+// an AddressSanitizer report, and checks the layout the bitmap promises: rows StrideFor(Width)
+// bytes apart, padding bytes 0.
+void CheckLayout(const TBitmap& bitmap) {
+    Check(bitmap.Width() >= 0 && bitmap.Height() >= 0, "negative picture size");
+    Check(bitmap.Stride() == StrideFor(bitmap.Width()), "stride differs from StrideFor(Width)");
+    Check(bitmap.Bits().size() == bitmap.Stride() * static_cast<std::size_t>(bitmap.Height()),
+          "pixel buffer size differs from Stride x Height");
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width()) * 3;
+    unsigned sum = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            sum += row[i];
+        }
+        for (std::size_t i = rowBytes; i < bitmap.Stride(); ++i) {
+            Check(row[i] == 0, "row padding byte is not 0");
+        }
+    }
+    // Keeps the reads from being optimised away.
+    volatile unsigned sink = sum;
+    static_cast<void>(sink);
+}
+
+// A picture every loaded file must differ from or replace completely: 3 x 2, all bytes 0x5A.
+TBitmap MarkerPicture() {
+    TBitmap marker(3, 2);
+    for (int y = 0; y < marker.Height(); ++y) {
+        std::fill_n(marker.ScanLine(y), 9, std::uint8_t{0x5A});
+    }
+    return marker;
+}
+
+// ---- pipeline -------------------------------------------------------------------------------------
+
+// Settings taken from the first bytes of a pipeline input; missing bytes count as 0.
+struct PipelineSettings {
+    int Brightness = 0; // -255..255
+    int Contrast = 100; // 80..200
+    int ColorCount = 4; // 2, 4 or 8
+    int AsmDialect = 0; // 0, 1 or 2: anything but 0 is 68k
+    int RawWidth = 1;   // 1..256, for the raw-pixel picture only
+    int RawHeight = 1;  // 1..160
+};
+constexpr std::size_t PipelineHeaderSize = 7;
+
+PipelineSettings ReadSettings(std::span<const std::uint8_t> header) {
+    std::uint8_t b[PipelineHeaderSize] = {};
+    std::copy_n(header.begin(), std::min(header.size(), PipelineHeaderSize), b);
+    PipelineSettings s;
+    s.Brightness = ((b[0] << 8) | b[1]) % 511 - 255;
+    s.Contrast = 80 + b[2] % 121;
+    static constexpr int Counts[] = {2, 4, 8};
+    s.ColorCount = Counts[b[3] % 3];
+    s.AsmDialect = b[4] % 3;
+    s.RawWidth = 1 + b[5];
+    s.RawHeight = 1 + b[6] % 160;
+    return s;
+}
+
+// The raw-pixel picture: width x height, blue-green-red bytes taken from `bytes` over and over
+// (all black when there are none).
+TBitmap RawPicture(int width, int height, std::span<const std::uint8_t> bytes) {
+    TBitmap picture(width, height);
+    std::size_t k = 0;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = picture.ScanLine(y);
+        for (int i = 0; i < width * 3; ++i) {
+            row[i] = bytes.empty() ? 0 : bytes[k++ % bytes.size()];
+        }
+    }
+    return picture;
+}
+
+// What ConvertImage must leave behind: sizes of the invariant, levels below ColorCount, and each
+// level's shade in the destination pixel (gray) and in its 2 x 2 preview block.
+void CheckConversion(const TConversionState& state) {
+    const int w = state.ImageWidth;
+    const int h = state.ImageHeight;
+    Check(w >= 1 && w <= MaxImageWidth && h >= 1 && h <= MaxImageHeight, "picture size out of range");
+    Check(state.LevelData.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+          "LevelData size differs from ImageWidth x ImageHeight");
+    Check(state.SourceBitmap->Width() == w && state.SourceBitmap->Height() == h,
+          "source bitmap size differs from the state's");
+    const TBitmap& destination = *state.DestinationBitmap;
+    const TBitmap& preview = *state.PreviewBitmap;
+    Check(destination.Width() == w && destination.Height() == h, "destination bitmap size");
+    Check(preview.Width() == 2 * w && preview.Height() == 2 * h, "preview bitmap size");
+    CheckLayout(*state.SourceBitmap);
+    CheckLayout(destination);
+    CheckLayout(preview);
+    const int shadeStep = 255 / (state.ColorCount - 1);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* dest = destination.ScanLine(y);
+        const std::uint8_t* top = preview.ScanLine(2 * y);
+        const std::uint8_t* bottom = preview.ScanLine(2 * y + 1);
+        for (int x = 0; x < w; ++x) {
+            const int level = state.LevelData[static_cast<std::size_t>(y) * w + x];
+            Check(level < state.ColorCount, "level index not below ColorCount");
+            const int shade = (state.ColorCount - 1 - level) * shadeStep;
+            for (int c = 0; c < 3; ++c) {
+                Check(dest[3 * x + c] == shade, "destination pixel is not its level's shade");
+                for (int dx = 0; dx < 2; ++dx) {
+                    Check(top[3 * (2 * x + dx) + c] == shade && bottom[3 * (2 * x + dx) + c] == shade,
+                          "preview block is not its level's shade");
+                }
+            }
+        }
+    }
+}
+
+int HexDigit(char c, bool upper) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char a = upper ? 'A' : 'a';
+    if (c >= a && c <= a + 5) {
+        return c - a + 10;
+    }
+    Fail("data byte is not two hexadecimal digits of the sink's case");
+}
+
+// The bytes an assembler text carries, layer by layer, after checking its shape: CR LF line ends,
+// labels Layer1.. in order, data lines in the dialect with BytesPerLine bytes each (the last of a
+// layer possibly fewer), and nothing else but empty lines and, when expected, the closing comment
+// as the last line.
+std::vector<std::vector<std::uint8_t>> ParseAsm(const std::string& text, bool clipboard, int dialect,
+                                                int bytesPerLine, const std::string* closingComment) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            Check(i > 0 && text[i - 1] == '\r', "line feed without carriage return");
+        } else if (text[i] == '\r') {
+            Check(i + 1 < text.size() && text[i + 1] == '\n', "carriage return without line feed");
+        }
+    }
+    Check(text.empty() || text.back() != '\n', "text ends with a line break");
+    const std::string_view prefix = dialect == 0 ? " .db $" : " dc.b $";
+    std::vector<std::vector<std::uint8_t>> layers;
+    std::size_t lineCountInLayer = 0;
+    bool lastLineShort = false;
+    bool commentSeen = false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string_view line(text.data() + start, end - start);
+        Check(!commentSeen, "a line follows the closing comment");
+        if (line.empty()) {
+            // Blank lines sit before labels (and, on the clipboard, after them).
+        } else if (line.starts_with("Layer")) {
+            const std::string label = "Layer" + std::to_string(layers.size() + 1) + ":";
+            Check(line == label, "layer label out of order or malformed");
+            layers.emplace_back();
+            lineCountInLayer = 0;
+            lastLineShort = false;
+        } else if (line.starts_with(prefix)) {
+            Check(!layers.empty(), "data line before the first label");
+            Check(!lastLineShort, "a short data line is followed by another in the same layer");
+            std::size_t pos = prefix.size();
+            int count = 0;
+            while (true) {
+                Check(pos + 2 <= line.size(), "data line ends inside a byte");
+                const int value = HexDigit(line[pos], clipboard) * 16 + HexDigit(line[pos + 1], clipboard);
+                layers.back().push_back(static_cast<std::uint8_t>(value));
+                ++count;
+                pos += 2;
+                if (pos == line.size()) {
+                    break;
+                }
+                Check(line.substr(pos, 2) == ",$", "bytes not separated by ,$");
+                pos += 2;
+            }
+            Check(count <= bytesPerLine, "data line longer than BytesPerLine");
+            lastLineShort = count < bytesPerLine;
+            ++lineCountInLayer;
+        } else {
+            Check(closingComment != nullptr && line == *closingComment, "unexpected line in assembler text");
+            commentSeen = true;
+        }
+        start = end + 2;
+    }
+    Check((closingComment != nullptr) == commentSeen, "closing comment missing");
+    return layers;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& data) {
+    return {data.begin(), data.end()};
+}
+
+void CheckExports(TConversionState& state, int dialect) {
+    const std::vector<std::uint8_t> packed = PackLayers(state.LevelData, state.ColorCount);
+    const int layerCount = LayerCountFor(state.ColorCount);
+    const std::size_t layerSize = LayerSizeFor(state.ImageWidth, state.ImageHeight);
+    Check(packed.size() == layerSize * static_cast<std::size_t>(layerCount),
+          "PackLayers size differs from LayerSizeFor x LayerCountFor");
+    for (std::size_t j = 0; j < layerSize; ++j) {
+        Check(LayerByte(state.LevelData, 1, j) == packed[j], "LayerByte differs from PackLayers");
+    }
+
+    ExportChoices choices;
+    choices.AsmDialect = dialect;
+    choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
+    for (const bool rle : {false, true}) {
+        state.RleCompressed = rle;
+        choices.ExportTarget = TargetBinaryFile;
+        const ExportProduct binary = BuildExport(state, choices);
+        const std::vector<std::uint8_t> binaryBytes = Bytes(binary.Data);
+        Check(binary.RawSize == static_cast<std::int64_t>(packed.size()), "RawSize differs from the layers");
+        std::vector<std::size_t> layerEnds;
+        if (!rle) {
+            Check(binaryBytes == packed, "plain binary export differs from PackLayers");
+            for (int n = 1; n <= layerCount; ++n) {
+                layerEnds.push_back(layerSize * static_cast<std::size_t>(n));
+            }
+        } else {
+            const auto decoded = DecodeRle(binaryBytes);
+            Check(decoded.has_value(), "the RLE export does not decode");
+            Check(*decoded == packed, "decoded RLE export differs from PackLayers");
+            Check(binary.EncodedSize == static_cast<std::int64_t>(binaryBytes.size()),
+                  "EncodedSize differs from the binary RLE size");
+            Check(binary.LayerEndOffsets.size() == static_cast<std::size_t>(layerCount),
+                  "one layer end offset per layer");
+            std::size_t begin = 0;
+            for (int n = 0; n < layerCount; ++n) {
+                const auto end = static_cast<std::size_t>(binary.LayerEndOffsets[n]);
+                Check(binary.LayerEndOffsets[n] >= 0 && end >= begin && end <= binaryBytes.size(),
+                      "layer end offsets out of order");
+                // No run crosses a layer end, so each layer decodes on its own.
+                const auto one = DecodeRle(std::span(binaryBytes).subspan(begin, end - begin));
+                Check(one.has_value() && one->size() == layerSize &&
+                          std::equal(one->begin(), one->end(), packed.begin() + n * layerSize),
+                      "one layer's RLE stream does not decode to that layer");
+                layerEnds.push_back(end);
+                begin = end;
+            }
+            Check(begin == binaryBytes.size(), "last layer end offset differs from the encoded size");
+            Check(binary.Percent == CompressionPercent(binary.EncodedSize, binary.RawSize),
+                  "Percent differs from CompressionPercent");
+        }
+        const UserMessage binaryMessage = SuccessMessage(state, choices, binary, "/tmp/x.bin");
+        Check(binaryMessage.Caption == "Completed..", "success caption");
+        if (rle) {
+            for (int n = 0; n < layerCount; ++n) {
+                const std::string offsetLine = "\nByte offset at the end of Layer" + std::to_string(n + 1) +
+                                               " = " + std::to_string(binary.LayerEndOffsets[n]);
+                Check(binaryMessage.Text.find(offsetLine) != std::string::npos,
+                      "binary RLE message lacks a layer offset");
+            }
+        }
+
+        for (const int target : {TargetTextFile, TargetClipboard}) {
+            choices.ExportTarget = target;
+            const ExportProduct text = BuildExport(state, choices);
+            const bool clipboard = target == TargetClipboard;
+            const std::string comment = "; Total compression: " + std::to_string(binary.RawSize) +
+                                        " bytes compressed to " + std::to_string(binary.EncodedSize) + " (" +
+                                        std::to_string(binary.Percent) + "% smaller)";
+            const bool withComment = rle && !clipboard;
+            const auto layers = ParseAsm(text.Data, clipboard, dialect, choices.BytesPerLine,
+                                         withComment ? &comment : nullptr);
+            Check(layers.size() == static_cast<std::size_t>(layerCount), "one label per layer");
+            std::vector<std::uint8_t> all;
+            for (int n = 0; n < layerCount; ++n) {
+                all.insert(all.end(), layers[n].begin(), layers[n].end());
+                Check(all.size() == layerEnds[n], "a text layer's byte count differs from the binary's");
+            }
+            Check(all == binaryBytes, "assembler text bytes differ from the binary export");
+            Check(SuccessMessage(state, choices, text, "/tmp/x.asm").Caption == "Completed..",
+                  "success caption");
+        }
+    }
+    choices.ExportTarget = 3;
+    Check(BuildExport(state, choices).Data.empty(), "an unknown target produced data");
+}
+
+} // namespace
+
+int FuzzLoader(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    const TBitmap marker = MarkerPicture();
+    TBitmap first = marker;
+    try {
+        first.LoadFromBytes(bytes);
+    } catch (const Exception&) {
+        Check(first == marker, "a refused file changed the bitmap");
+        TBitmap again;
+        try {
+            again.LoadFromBytes(bytes);
+        } catch (const Exception&) {
+            return 0;
+        }
+        Fail("the same bytes were refused once and accepted once");
+    }
+    CheckLayout(first);
+    Check(first.PixelFormat() == TPixelFormat::pf24bit, "a loaded picture is not at 24 bits");
+    // A pixel the decoder forgets to write holds whatever the heap had there; a second decode into
+    // another bitmap would then differ (and memcheck reports the comparison).
+    TBitmap second = marker;
+    try {
+        second.LoadFromBytes(bytes);
+    } catch (const Exception&) {
+        Fail("the same bytes were accepted once and refused once");
+    }
+    Check(first == second, "two decodes of the same bytes differ");
+    return 0;
+}
+
+int FuzzPipeline(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    const PipelineSettings settings = ReadSettings(input);
+    const std::span<const std::uint8_t> rest = input.subspan(std::min(size, PipelineHeaderSize));
+
+    TBitmap source(128, 64);
+    TBitmap destination;
+    TBitmap preview;
+    TConversionState state;
+    state.SourceBitmap = &source;
+    state.DestinationBitmap = &destination;
+    state.PreviewBitmap = &preview;
+    state.ColorCount = settings.ColorCount;
+
+    TBitmap candidate;
+    try {
+        candidate.LoadFromBytes(rest);
+    } catch (const Exception&) {
+        candidate = RawPicture(settings.RawWidth, settings.RawHeight, rest);
+    }
+    const TBitmap sourceBefore = source;
+    const std::vector<std::uint8_t> levelsBefore = state.LevelData;
+    if (state.AdmitPicture(candidate).has_value()) {
+        // Refused: nothing of the previous picture may have changed; go on with it.
+        Check(state.ImageWidth == 128 && state.ImageHeight == 64 && state.LevelData == levelsBefore &&
+                  source == sourceBefore,
+              "a refused picture changed the conversion state");
+    }
+    state.ResizeResultBitmaps();
+    state.ConvertImage(settings.Brightness, settings.Contrast);
+    CheckConversion(state);
+    CheckExports(state, settings.AsmDialect);
+    return 0;
+}
+
+int FuzzCliArgs(const std::uint8_t* data, std::size_t size) {
+    // NUL separates arguments, as it does in a real argument vector; an empty input is no argument.
+    std::vector<std::string> args;
+    if (size > 0) {
+        std::string current;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (data[i] == 0) {
+                args.push_back(std::move(current));
+                current.clear();
+            } else {
+                current.push_back(static_cast<char>(data[i]));
+            }
+        }
+        args.push_back(std::move(current));
+    }
+    const cli::ParseResult result = cli::ParseArguments(args);
+    Check(cli::ParseArguments(args) == result, "parsing the same arguments twice differs");
+    if (const auto* error = std::get_if<cli::UsageError>(&result)) {
+        Check(!error->Message.empty(), "a usage error without a message");
+        Check(error->Message.find('\n') == std::string::npos, "a usage error of more than one line");
+        return 0;
+    }
+    // Out-of-range numbers are usage errors, never clamped: whatever is accepted is in range.
+    const cli::Options& options = std::get<cli::Options>(result);
+    Check(options.Levels == 2 || options.Levels == 4 || options.Levels == 8, "accepted a level count");
+    Check(options.Brightness >= -255 && options.Brightness <= 255, "accepted a brightness out of range");
+    Check(options.Contrast >= 80 && options.Contrast <= 200, "accepted a contrast out of range");
+    Check(options.Dialect == 0 || options.Dialect == 1, "accepted an unknown dialect");
+    Check(!options.Width.has_value() || *options.Width > 0, "accepted a width below 1");
+    Check(!options.Height.has_value() || *options.Height > 0, "accepted a height below 1");
+    return 0;
+}
+
+} // namespace dithora

@@ -1,0 +1,25 @@
+#pragma once
+// The bodies of the fuzz targets. The libFuzzer executables call them from LLVMFuzzerTestOneInput
+// and the replay test calls them on every stored corpus and crash file, so a case found by the
+// fuzzer stays an ordinary test after it is fixed.
+//
+// Each returns 0 for an input that was handled soundly (accepted or refused with one of our
+// exceptions) and aborts, after a line on stderr saying which check failed, for anything else.
+// Exceptions other than ours are left to escape: libFuzzer and GoogleTest both report them.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dithora {
+
+// TBitmap::LoadFromBytes on the whole input.
+int FuzzLoader(const std::uint8_t* data, std::size_t size);
+
+// A picture (the BMP after a small header of settings, or raw pixels when the BMP is refused)
+// through admission, conversion and every export form, plain and RLE.
+int FuzzPipeline(const std::uint8_t* data, std::size_t size);
+
+// The input split on NUL bytes into an argument vector for the command line's option parser.
+int FuzzCliArgs(const std::uint8_t* data, std::size_t size);
+
+} // namespace dithora
