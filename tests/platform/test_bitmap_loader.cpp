@@ -97,6 +97,11 @@ struct DecodeCase {
     std::vector<std::uint32_t> Rgb;
 };
 
+// GoogleTest names a failing case by this instead of dumping the struct's raw bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 BmpSpec Spec(std::function<void(BmpSpec&)> set) {
     BmpSpec s;
     set(s);
@@ -249,6 +254,10 @@ struct ErrorCase {
     std::function<std::string(const test::TempDir&)> MakeFile; // returns the path to load
     Fails Expect;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 std::function<std::string(const test::TempDir&)> FileWith(Bytes bytes) {
     return [bytes](const test::TempDir& dir) { return dir.Write("picture.bmp", bytes); };
