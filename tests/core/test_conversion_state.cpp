@@ -152,10 +152,12 @@ TEST_F(ConversionStateTest, PictureWithoutPixelsIsRefusedAndChangesNothing) {
     const TBitmap previewBefore = Preview;
     const std::vector<std::uint8_t> levelsBefore = State.LevelData;
 
-    const std::array<std::array<int, 2>, 4> emptySizes = {{{0, 0}, {0, 5}, {5, 0}, {300, 0}}};
-    for (const auto& [w, h] : emptySizes) {
-        SCOPED_TRACE(testing::Message() << w << " x " << h);
-        TBitmap empty(w, h);
+    // The loader reads an empty file as 0 x 0; the other sizes have pixels in one direction only.
+    TBitmap emptyFile = Source;
+    emptyFile.LoadFromBytes({});
+    std::vector<TBitmap> emptyPictures = {emptyFile, TBitmap(0, 5), TBitmap(5, 0), TBitmap(300, 0)};
+    for (TBitmap& empty : emptyPictures) {
+        SCOPED_TRACE(testing::Message() << empty.Width() << " x " << empty.Height());
         const auto refusal = State.AdmitPicture(empty);
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->Text, "Out of memory! Cannot load image!");
