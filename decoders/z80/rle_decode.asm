@@ -21,8 +21,10 @@
 ; still to be read. Not position independent (one absolute JP inside the
 ; routine): assemble it as part of your program.
 ;
-; Timing (T-states, no wait states): a literal byte costs 40; a run of c bytes
-; costs 179 + 21 x (c - 1), one for c = 1, and about 21.6 a byte for c = 255.
+; Timing (T-states, no wait states): 40 a literal byte; a run of c bytes
+; 158 + 21 x c (LDIR spreads the value at 21 a byte), 189 for c = 1, one less
+; when the count borrows from B; about 21.6 a byte for c = 255. Entering and
+; leaving add 30 a call (the CALL not counted).
 
 RleDecode:
         ld      a,b

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef DITHORA_HAVE_Z80EX
-#include <z80ex.h>
-#endif
+#include "z80_machine.h"
 
 #include <array>
 #include <cstdint>
@@ -26,86 +24,17 @@ namespace {
 // decoded layers from OutputBase, the stack below StackTop.
 constexpr std::uint16_t StreamBase = 0x1000;
 constexpr std::uint16_t OutputBase = 0x9000;
-constexpr std::uint16_t StackTop = 0xFFF0;
 // The CALL that enters the decoder and the HALT it returns to belong to the driver.
 constexpr std::uint64_t DriverTStates = 17 + 4;
-// The return address and the decoder's two pushes.
-constexpr std::uint16_t StackUse = 6;
 
-struct TCallResult {
-    std::uint16_t HL, DE, BC, SP, IX, IY, AltAF, AltBC, AltDE, AltHL;
-    std::uint64_t TStates;
-    std::vector<std::uint16_t> StrayWrites;
-};
-
-class TZ80Machine {
-public:
-    explicit TZ80Machine(std::span<const std::uint8_t> image) {
-        std::copy(image.begin(), image.end(), Memory.begin());
-        Cpu = z80ex_create(&ReadMemory, this, &WriteMemory, this, &ReadPort, nullptr, &WritePort, nullptr,
-                           &ReadInterruptVector, nullptr);
-    }
-    ~TZ80Machine() { z80ex_destroy(Cpu); }
-    TZ80Machine(const TZ80Machine&) = delete;
-    TZ80Machine& operator=(const TZ80Machine&) = delete;
-
-    // Runs the driver with these registers until it halts. Writes outside [de, de + bc) and the
-    // stack are reported as stray.
-    TCallResult Call(std::uint16_t hl, std::uint16_t de, std::uint16_t bc) {
-        z80ex_reset(Cpu);
-        z80ex_set_reg(Cpu, regPC, 0);
-        z80ex_set_reg(Cpu, regSP, StackTop);
-        z80ex_set_reg(Cpu, regHL, hl);
-        z80ex_set_reg(Cpu, regDE, de);
-        z80ex_set_reg(Cpu, regBC, bc);
-        // Registers the decoder promises to leave alone.
-        z80ex_set_reg(Cpu, regIX, 0x1357);
-        z80ex_set_reg(Cpu, regIY, 0x2468);
-        z80ex_set_reg(Cpu, regAF_, 0x1122);
-        z80ex_set_reg(Cpu, regBC_, 0x3344);
-        z80ex_set_reg(Cpu, regDE_, 0x5566);
-        z80ex_set_reg(Cpu, regHL_, 0x7788);
-        AllowedStart = de;
-        AllowedEnd = static_cast<std::uint32_t>(de) + bc;
-        StrayWrites.clear();
-
-        // Far more than the slowest stream needs (a marker alternating with a literal costs under
-        // 230 T-states a byte).
-        const std::uint64_t budget = 1000 + 400ULL * bc;
-        std::uint64_t tStates = 0;
-        while (!z80ex_doing_halt(Cpu) && tStates < budget) {
-            tStates += static_cast<std::uint64_t>(z80ex_step(Cpu));
-        }
-        return {z80ex_get_reg(Cpu, regHL),  z80ex_get_reg(Cpu, regDE),  z80ex_get_reg(Cpu, regBC),
-                z80ex_get_reg(Cpu, regSP),  z80ex_get_reg(Cpu, regIX),  z80ex_get_reg(Cpu, regIY),
-                z80ex_get_reg(Cpu, regAF_), z80ex_get_reg(Cpu, regBC_), z80ex_get_reg(Cpu, regDE_),
-                z80ex_get_reg(Cpu, regHL_), tStates - DriverTStates,    StrayWrites};
-    }
-
-    std::array<std::uint8_t, 0x10000> Memory{};
-
-private:
-    static Z80EX_BYTE ReadMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* self) {
-        return static_cast<TZ80Machine*>(self)->Memory[address];
-    }
-    static void WriteMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* self) {
-        auto& machine = *static_cast<TZ80Machine*>(self);
-        const bool inOutput = address >= machine.AllowedStart && address < machine.AllowedEnd;
-        const bool inStack = address >= StackTop - StackUse && address < StackTop;
-        if (!inOutput && !inStack) {
-            machine.StrayWrites.push_back(address);
-        }
-        machine.Memory[address] = value;
-    }
-    static Z80EX_BYTE ReadPort(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
-    static void WritePort(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
-    static Z80EX_BYTE ReadInterruptVector(Z80EX_CONTEXT*, void*) { return 0xFF; }
-
-    Z80EX_CONTEXT* Cpu;
-    std::uint32_t AllowedStart = 0;
-    std::uint32_t AllowedEnd = 0;
-    std::vector<std::uint16_t> StrayWrites;
-};
+// Runs the driver: CALL RleDecode with these registers, then HALT.
+TZ80Result CallDecoder(TZ80Machine& machine, std::uint16_t hl, std::uint16_t de, std::uint16_t bc) {
+    // Far more than the slowest stream needs (a marker alternating with a literal costs under 120
+    // T-states a byte).
+    TZ80Result result = machine.Run(hl, de, bc, 1000 + 400ULL * bc);
+    result.TStates -= DriverTStates;
+    return result;
+}
 
 std::vector<std::uint8_t> ReadHarness() {
     std::ifstream file(DITHORA_Z80_HARNESS, std::ios::binary);
@@ -172,19 +101,21 @@ TEST_P(Z80Decoder, ProducesThePlainLayersFromTheRleExport) {
         const auto destination =
             static_cast<std::uint16_t>(OutputBase + static_cast<std::size_t>(layer) * size);
 
-        const TCallResult result =
-            machine.Call(static_cast<std::uint16_t>(StreamBase + start), destination, size);
+        const TZ80Result result =
+            CallDecoder(machine, static_cast<std::uint16_t>(StreamBase + start), destination, size);
+        ASSERT_TRUE(result.Halted) << "the decoder did not return";
 
         EXPECT_EQ(result.HL, StreamBase + end) << "HL must rest on the next layer's first byte";
         EXPECT_EQ(result.DE, destination + size);
         EXPECT_EQ(result.BC, 0);
-        EXPECT_EQ(result.SP, StackTop) << "the driver did not halt after the decoder returned";
-        EXPECT_EQ(result.IX, 0x1357);
-        EXPECT_EQ(result.IY, 0x2468);
-        EXPECT_EQ(result.AltAF, 0x1122);
-        EXPECT_EQ(result.AltBC, 0x3344);
-        EXPECT_EQ(result.AltDE, 0x5566);
-        EXPECT_EQ(result.AltHL, 0x7788);
+        EXPECT_EQ(result.SP, StackTop);
+        EXPECT_LE(result.StackDepth, 2 + 4) << "the return address and two pushes";
+        EXPECT_EQ(result.IX, SentinelIX);
+        EXPECT_EQ(result.IY, SentinelIY);
+        EXPECT_EQ(result.AltAF, SentinelAF);
+        EXPECT_EQ(result.AltBC, SentinelBC);
+        EXPECT_EQ(result.AltDE, SentinelDE);
+        EXPECT_EQ(result.AltHL, SentinelHL);
         EXPECT_TRUE(result.StrayWrites.empty())
             << result.StrayWrites.size() << " writes outside the layer, first at "
             << (result.StrayWrites.empty() ? 0 : result.StrayWrites[0]);
@@ -213,7 +144,7 @@ TEST(Z80DecoderEdges, ZeroSizeLayerReturnsAtOnce) {
     }
     TZ80Machine machine(ReadHarness());
     machine.Memory[StreamBase] = 0x42;
-    const TCallResult result = machine.Call(StreamBase, OutputBase, 0);
+    const TZ80Result result = CallDecoder(machine, StreamBase, OutputBase, 0);
     EXPECT_EQ(result.HL, StreamBase);
     EXPECT_EQ(result.DE, OutputBase);
     EXPECT_EQ(result.TStates, DocumentedTStates({}, 0));
