@@ -105,7 +105,7 @@ const std::vector<TPicture>& DecoderPictures() {
     return pictures;
 }
 
-TExport ExportPicture(const TPicture& picture) {
+TExport ExportLayers(const TPicture& picture) {
     TExport result;
     result.LayerSize = LayerSizeFor(picture.Width, picture.Height);
     result.LayerCount = LayerCountFor(picture.ColorCount);
@@ -130,7 +130,7 @@ TEST(DecoderPictures, CoverEveryFormOfTheStream) {
     bool fullRun = false, loneMarker = false, markerRun = false, expandedLayer = false;
     bool partialByte = false;
     for (const TPicture& picture : DecoderPictures()) {
-        const TExport exported = ExportPicture(picture);
+        const TExport exported = ExportLayers(picture);
         colorCounts.insert(picture.ColorCount);
         ASSERT_EQ(exported.Layers.size(), exported.LayerSize * static_cast<std::size_t>(exported.LayerCount))
             << picture.Name;

@@ -42,7 +42,7 @@ struct TExport {
 // lone 0x91, runs longer than 255), over 2, 4 and 8 levels.
 const std::vector<TPicture>& DecoderPictures();
 
-TExport ExportPicture(const TPicture& picture);
+TExport ExportLayers(const TPicture& picture);
 
 // Where layer n (0-based) starts in the stream: the end offset of the layer before it.
 std::size_t LayerStart(const RleStream& stream, int layer);

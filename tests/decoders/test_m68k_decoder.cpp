@@ -43,7 +43,7 @@ protected:
 
 TEST_P(M68kDecoder, ProducesThePlainLayersFromTheRleExport) {
     const TPicture& picture = GetParam();
-    const TExport exported = ExportPicture(picture);
+    const TExport exported = ExportLayers(picture);
 
     std::vector<std::uint8_t> job;
     AppendLong(job, static_cast<std::uint32_t>(exported.LayerSize));

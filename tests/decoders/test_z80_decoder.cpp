@@ -81,7 +81,7 @@ protected:
 
 TEST_P(Z80Decoder, ProducesThePlainLayersFromTheRleExport) {
     const TPicture& picture = GetParam();
-    const TExport exported = ExportPicture(picture);
+    const TExport exported = ExportLayers(picture);
     const std::vector<std::uint8_t>& stream = exported.Stream.Bytes;
     ASSERT_LE(stream.size(), std::size_t{OutputBase - StreamBase});
     ASSERT_LE(exported.Layers.size(), std::size_t{StackTop - StackUse - OutputBase});
