@@ -8,6 +8,7 @@
 // first byte of every layer begins a line.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace dithora {
@@ -30,6 +31,9 @@ void BeginLayer(AsmText& text, int n);
 void WriteAsmByte(AsmText& text, std::uint8_t byte);
 // One byte, clipboard sink: the same with uppercase digits.
 void AppendAsmByte(AsmText& text, std::uint8_t byte);
+// Many bytes at once, the same text as one WriteAsmByte / AppendAsmByte call per byte.
+void WriteAsmBytes(AsmText& text, std::span<const std::uint8_t> bytes);
+void AppendAsmBytes(AsmText& text, std::span<const std::uint8_t> bytes);
 // After the last layer of an RLE text file.
 void WriteClosingComment(AsmText& text, std::int64_t rawSize, std::int64_t encodedSize, int percent);
 

@@ -21,20 +21,18 @@ bool IsKnownTarget(int target) {
 std::string AsmTextOf(std::span<const std::uint8_t> bytes, const std::vector<std::size_t>& layerEnds,
                       const ExportChoices& choices, AsmSink sink) {
     AsmText text(sink, choices.AsmDialect, choices.BytesPerLine);
-    // Each byte takes at most 9 characters (a 68k line start), each label under 16.
-    text.Text.reserve(bytes.size() * 9 / static_cast<std::size_t>(text.BytesPerLine) + bytes.size() * 4 +
-                      layerEnds.size() * 16 + 96);
+    // Every byte is at most 11 characters (a 68k line start and two digits), a label under 24.
+    text.Text.reserve(bytes.size() * 4 +
+                      (bytes.size() / static_cast<std::size_t>(text.BytesPerLine) + layerEnds.size()) * 7 +
+                      layerEnds.size() * 24 + 96);
     std::size_t begin = 0;
     for (std::size_t n = 0; n < layerEnds.size(); ++n) {
         BeginLayer(text, static_cast<int>(n + 1));
+        const std::span<const std::uint8_t> layer = bytes.subspan(begin, layerEnds[n] - begin);
         if (sink == AsmSink::File) {
-            for (std::size_t i = begin; i < layerEnds[n]; ++i) {
-                WriteAsmByte(text, bytes[i]);
-            }
+            WriteAsmBytes(text, layer);
         } else {
-            for (std::size_t i = begin; i < layerEnds[n]; ++i) {
-                AppendAsmByte(text, bytes[i]);
-            }
+            AppendAsmBytes(text, layer);
         }
         begin = layerEnds[n];
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace dithora {
 namespace {
 
@@ -70,6 +73,35 @@ TEST(AsmWriter, ClosingComment) {
     AsmText negative(AsmSink::File, 1, 16);
     WriteClosingComment(negative, 1024, 2048, -100);
     EXPECT_EQ(negative.Text, "\r\n\r\n; Total compression: 1024 bytes compressed to 2048 (-100% smaller)");
+}
+
+TEST(AsmWriter, ManyBytesAtOnceEqualOneAtATime) {
+    std::mt19937 random(30);
+    for (const AsmSink sink : {AsmSink::File, AsmSink::Clipboard}) {
+        for (const int dialect : {0, 1}) {
+            for (const int bytesPerLine : {1, 2, 3, 12, 30}) {
+                AsmText single(sink, dialect, bytesPerLine);
+                AsmText bulk(sink, dialect, bytesPerLine);
+                for (int layer = 1; layer <= 3; ++layer) {
+                    BeginLayer(single, layer);
+                    BeginLayer(bulk, layer);
+                    // Several chunks a layer, so chunks also start in the middle of a line.
+                    for (int chunk = 0; chunk < 4; ++chunk) {
+                        std::vector<std::uint8_t> bytes(random() % 50);
+                        for (auto& b : bytes) {
+                            b = static_cast<std::uint8_t>(random());
+                        }
+                        for (const std::uint8_t b : bytes) {
+                            sink == AsmSink::File ? WriteAsmByte(single, b) : AppendAsmByte(single, b);
+                        }
+                        sink == AsmSink::File ? WriteAsmBytes(bulk, bytes) : AppendAsmBytes(bulk, bytes);
+                        ASSERT_EQ(bulk.Text, single.Text) << dialect << " " << bytesPerLine;
+                        ASSERT_EQ(bulk.LineByteCount, single.LineByteCount);
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace
