@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 constexpr const char* StandardOutput = "-";
 constexpr const char* StandardOutputName = "<standard output>";
 constexpr const char* OutOfMemoryText = "Out of memory! Cannot load image!";
-constexpr const char* SuccessCaption = "Completed..";
 // Batches longer than this show a progress line on a terminal.
 constexpr std::size_t ProgressThreshold = 3;
 
@@ -151,6 +150,11 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
     return jobs;
 }
 
+// A failure message about an output, naming the output once.
+std::string AboutOutput(const std::string& output, const std::string& text) {
+    return text.find(output) != std::string::npos ? text : output + ": " + text;
+}
+
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -222,7 +226,7 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         // like the text file, since the desktop's clipboard message would tell the user to paste.
         ExportProduct product = BuildExport(state, choices);
         if (const auto failure = WriteOutput(job.Output, product.Data, streams)) {
-            reporter.Line(job.Output == StandardOutput ? *failure : job.Output + ": " + *failure);
+            reporter.Line(job.Output == StandardOutput ? *failure : AboutOutput(job.Output, *failure));
             return ExitFailure;
         }
         ExportChoices reported = choices;
@@ -233,20 +237,18 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         produced = std::move(product.Data);
     } else {
         CliExportHost host(job.Output);
-        RunExport(state, choices, host);
+        const ExportOutcome outcome = RunExport(state, choices, host);
         const auto& messages = host.Messages();
-        const bool succeeded = messages.size() == 1 && messages.front().Caption == SuccessCaption;
-        if (!succeeded) {
+        if (outcome != ExportOutcome::Exported || messages.empty()) {
             for (const auto& message : messages) {
-                const bool hasPath = message.Text.find(job.Output) != std::string::npos;
-                reporter.Line(hasPath ? message.Text : job.Output + ": " + message.Text);
+                reporter.Line(AboutOutput(job.Output, message.Text));
             }
             if (messages.empty()) {
                 reporter.Line(job.Output + ": " + OpenForWritingError);
             }
             return ExitFailure;
         }
-        success = messages.front().Text;
+        success = messages.back().Text;
     }
 
     if (options.Verify) {
@@ -273,7 +275,7 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         const std::vector<std::uint8_t> picture = EncodePicture(destination, type);
         const std::string previewPath = Absolute(*options.Preview);
         if (const auto failure = ReplaceFile(previewPath, picture)) {
-            reporter.Line(previewPath + ": " + *failure);
+            reporter.Line(AboutOutput(previewPath, *failure));
             return ExitFailure;
         }
     }

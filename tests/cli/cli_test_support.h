@@ -1,0 +1,232 @@
+#pragma once
+// Scratch folders, fixture pictures and a way to run the built dithora-convert for the CLI tests.
+
+#include "core/conversion_state.h"
+#include "export/export_command.h"
+#include "platform/bitmap.h"
+#include "platform/bitmap_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace dithora::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline void WriteFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+inline void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// A fresh folder per test, removed afterwards.
+class ScratchFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dithora-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
+    fs::path Dir;
+};
+
+// Pixel (x, y) -> blue, green, red.
+using PixelFunction = std::function<std::array<std::uint8_t, 3>(int, int)>;
+
+inline TBitmap MakePicture(int width, int height, const PixelFunction& pixel) {
+    TBitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const auto bgr = pixel(x, y);
+            row[3 * x] = bgr[0];
+            row[3 * x + 1] = bgr[1];
+            row[3 * x + 2] = bgr[2];
+        }
+    }
+    return bitmap;
+}
+
+inline std::array<std::uint8_t, 3> Gray(int value) {
+    const auto v = static_cast<std::uint8_t>(value);
+    return {v, v, v};
+}
+
+// Gradients one way, colour the other, a flat band (long runs) and a few 0x91-making stripes.
+inline TBitmap MixedPicture(int width, int height) {
+    return MakePicture(width, height, [width, height](int x, int y) -> std::array<std::uint8_t, 3> {
+        if (y < height / 4) {
+            return Gray(255);
+        }
+        if (y < height / 2) {
+            return Gray(x * 255 / std::max(1, width - 1));
+        }
+        return {static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>((x ^ y) * 5),
+                static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1))};
+    });
+}
+
+inline void WriteBmp(const fs::path& path, const TBitmap& bitmap) {
+    WriteFile(path, EncodeBmp(bitmap));
+}
+
+// An 8-bit PNG from rows of interleaved samples, written with libpng itself (not with the code under test).
+inline void WritePng(const fs::path& path, int width, int height, int colorType, int interlace,
+                     const std::vector<std::vector<std::uint8_t>>& rows) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
+                 interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> pointers;
+    for (const auto& row : rows) {
+        pointers.push_back(const_cast<png_bytep>(row.data()));
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// An RGB PNG of a bitmap, through libpng's simplified interface.
+inline void WritePngOf(const fs::path& path, const TBitmap& bitmap) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+            row.insert(row.end(), {p[2], p[1], p[0]});
+        }
+        rows.push_back(std::move(row));
+    }
+    WritePng(path, bitmap.Width(), bitmap.Height(), PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, rows);
+}
+
+// A PNG read back with libpng's simplified interface, as a bitmap.
+inline std::optional<TBitmap> ReadPng(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_BGR;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        return std::nullopt;
+    }
+    const int width = static_cast<int>(image.width);
+    const int height = static_cast<int>(image.height);
+    return MakePicture(width, height, [&](int x, int y) -> std::array<std::uint8_t, 3> {
+        const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+        return {p[0], p[1], p[2]};
+    });
+}
+
+// What the desktop program holds after admitting and converting this picture.
+struct Converted {
+    TBitmap Source;
+    TBitmap Destination;
+    TBitmap Preview;
+    TConversionState State;
+};
+
+inline std::unique_ptr<Converted> ConvertLikeTheProgram(TBitmap picture, int levels, int brightness,
+                                                        int contrast, bool rle) {
+    auto converted = std::make_unique<Converted>();
+    converted->State.SourceBitmap = &converted->Source;
+    converted->State.DestinationBitmap = &converted->Destination;
+    converted->State.PreviewBitmap = &converted->Preview;
+    converted->State.ColorCount = levels;
+    converted->State.RleCompressed = rle;
+    EXPECT_FALSE(converted->State.AdmitPicture(picture).has_value());
+    converted->State.ResizeResultBitmaps();
+    converted->State.ConvertImage(brightness, contrast);
+    return converted;
+}
+
+struct RunResult {
+    int Status = -1; // exit status, or -1 if the program did not exit normally
+    std::string Out;
+    std::string Err;
+};
+
+struct RunSettings {
+    std::optional<fs::path> WorkingDir;
+    std::optional<rlim_t> FileSizeLimit; // bytes a file may grow to
+};
+
+// Runs the built dithora-convert with these arguments, capturing both output streams.
+inline RunResult RunConvert(const std::vector<std::string>& args, const RunSettings& settings = {}) {
+    char outName[] = "/tmp/dithora-cli-out-XXXXXX";
+    char errName[] = "/tmp/dithora-cli-err-XXXXXX";
+    const int outFd = ::mkstemp(outName);
+    const int errFd = ::mkstemp(errName);
+    RunResult result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        if (settings.WorkingDir && ::chdir(settings.WorkingDir->c_str()) != 0) {
+            ::_exit(127);
+        }
+        if (settings.FileSizeLimit) {
+            const rlimit limit{*settings.FileSizeLimit, *settings.FileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv;
+        std::string program = DITHORA_CONVERT_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (auto& arg : copies) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::close(outFd);
+    ::close(errFd);
+    result.Out = ReadFile(outName);
+    result.Err = ReadFile(errName);
+    ::unlink(outName);
+    ::unlink(errName);
+    return result;
+}
+
+} // namespace dithora::testing

@@ -1,0 +1,181 @@
+// The option parser on its own: argument lists in, options or a usage error out.
+
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace dithora::cli {
+namespace {
+
+ParseResult Parse(std::initializer_list<std::string> args) {
+    const std::vector<std::string> list(args);
+    return ParseArguments(list);
+}
+
+Options Defaults(std::vector<std::string> inputs) {
+    Options options;
+    options.Inputs = std::move(inputs);
+    return options;
+}
+
+struct GoodCase {
+    std::vector<std::string> Args;
+    std::function<void(Options&)> Expect; // changes from the defaults with input "in.bmp"
+};
+
+TEST(ParseArguments, AcceptsEveryOptionInEachSpelling) {
+    const GoodCase cases[] = {
+        {{"in.bmp"}, [](Options&) {}},
+        {{"-o", "out.asm", "in.bmp"}, [](Options& o) { o.Output = "out.asm"; }},
+        {{"--output", "out.bin", "in.bmp"}, [](Options& o) { o.Output = "out.bin"; }},
+        {{"--output=-", "in.bmp"}, [](Options& o) { o.Output = "-"; }},
+        {{"-oout.asm", "in.bmp"}, [](Options& o) { o.Output = "out.asm"; }},
+        {{"-f", "asm", "in.bmp"}, [](Options& o) { o.Format = OutputFormat::Asm; }},
+        {{"--format", "clip", "in.bmp"}, [](Options& o) { o.Format = OutputFormat::Clip; }},
+        {{"--format=bin", "in.bmp"}, [](Options& o) { o.Format = OutputFormat::Bin; }},
+        {{"-l", "2", "in.bmp"}, [](Options& o) { o.Levels = 2, o.LevelsGiven = true; }},
+        {{"--levels", "8", "in.bmp"}, [](Options& o) { o.Levels = 8, o.LevelsGiven = true; }},
+        {{"-l4", "in.bmp"}, [](Options& o) { o.Levels = 4, o.LevelsGiven = true; }},
+        {{"-b", "-255", "in.bmp"}, [](Options& o) { o.Brightness = -255; }},
+        {{"--brightness", "255", "in.bmp"}, [](Options& o) { o.Brightness = 255; }},
+        {{"--brightness=+12", "in.bmp"}, [](Options& o) { o.Brightness = 12; }},
+        {{"-c", "80", "in.bmp"}, [](Options& o) { o.Contrast = 80; }},
+        {{"--contrast", "200", "in.bmp"}, [](Options& o) { o.Contrast = 200; }},
+        {{"-d", "68k", "in.bmp"}, [](Options& o) { o.Dialect = 1; }},
+        {{"--dialect", "z80", "in.bmp"}, [](Options& o) { o.Dialect = 0; }},
+        {{"-r", "in.bmp"}, [](Options& o) { o.Rle = true; }},
+        {{"--rle", "in.bmp"}, [](Options& o) { o.Rle = true; }},
+        {{"--preview", "p.PNG", "in.bmp"}, [](Options& o) { o.Preview = "p.PNG"; }},
+        {{"--preview=p.bmp", "in.bmp"}, [](Options& o) { o.Preview = "p.bmp"; }},
+        {{"--verify", "in.bmp"}, [](Options& o) { o.Verify = true; }},
+        {{"-q", "in.bmp"}, [](Options& o) { o.Quiet = true; }},
+        {{"--quiet", "in.bmp"}, [](Options& o) { o.Quiet = true; }},
+        // Bundled flags, and a value option ending the bundle.
+        {{"-rq", "in.bmp"}, [](Options& o) { o.Rle = o.Quiet = true; }},
+        {{"-rql8", "in.bmp"}, [](Options& o) { o.Rle = o.Quiet = true, o.Levels = 8, o.LevelsGiven = true; }},
+        // The last of a repeated option counts.
+        {{"-l", "2", "-l", "8", "in.bmp"}, [](Options& o) { o.Levels = 8, o.LevelsGiven = true; }},
+        // Options after the inputs, and "--" ending the options.
+        {{"in.bmp", "-q"}, [](Options& o) { o.Quiet = true; }},
+        {{"--", "-q"}, [](Options& o) { o.Inputs = {"-q"}; }},
+        {{"a.bmp", "b.png", "-o", "dir"},
+         [](Options& o) {
+             o.Inputs = {"a.bmp", "b.png"}, o.Output = "dir";
+         }},
+        {{"--unpack", "-l", "2", "--width", "240", "--height=128", "x.bin"},
+         [](Options& o) {
+             o.Inputs = {"x.bin"}, o.Unpack = true, o.Levels = 2, o.LevelsGiven = true, o.Width = 240,
+             o.Height = 128;
+         }},
+        {{"--unpack", "-r", "-l8", "--width", "1", "--height", "1", "-o", "p.bmp", "x.bin"},
+         [](Options& o) {
+             o.Inputs = {"x.bin"}, o.Unpack = o.Rle = true, o.Levels = 8, o.LevelsGiven = true, o.Width = 1,
+             o.Height = 1, o.Output = "p.bmp";
+         }},
+    };
+    for (const auto& c : cases) {
+        const ParseResult result = ParseArguments(c.Args);
+        Options expected = Defaults({"in.bmp"});
+        c.Expect(expected);
+        ASSERT_TRUE(std::holds_alternative<Options>(result))
+            << c.Args.front() << ": " << std::get<UsageError>(result).Message;
+        EXPECT_EQ(std::get<Options>(result), expected) << "arguments starting " << c.Args.front();
+    }
+}
+
+TEST(ParseArguments, HelpAndVersionWinOverWhatFollows) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"--help", "--levels", "3"}}) {
+        const auto result = ParseArguments(args);
+        ASSERT_TRUE(std::holds_alternative<Options>(result));
+        EXPECT_TRUE(std::get<Options>(result).Help);
+    }
+    const auto result = Parse({"--version"});
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_TRUE(std::get<Options>(result).Version);
+    EXPECT_NE(HelpText().find("--unpack"), std::string::npos);
+}
+
+struct BadCase {
+    std::vector<std::string> Args;
+    std::string Message;
+};
+
+TEST(ParseArguments, RefusesBadUsageWithOneLineSayingWhy) {
+    const BadCase cases[] = {
+        {{}, "no input file"},
+        {{"-q"}, "no input file"},
+        {{"--frobnicate", "in.bmp"}, "unknown option '--frobnicate'"},
+        {{"-x", "in.bmp"}, "unknown option '-x'"},
+        {{"-rx", "in.bmp"}, "unknown option '-x'"},
+        {{"in.bmp", "-o"}, "option '-o' needs a value"},
+        {{"in.bmp", "--levels"}, "option '--levels' needs a value"},
+        {{"--rle=yes", "in.bmp"}, "option '--rle' takes no value"},
+        {{"-o", "", "in.bmp"}, "invalid output '': give a file or folder name, or - for standard output"},
+        {{"-f", "txt", "in.bmp"}, "invalid format 'txt': use asm, clip or bin"},
+        {{"-f", "ASM", "in.bmp"}, "invalid format 'ASM': use asm, clip or bin"},
+        {{"-l", "3", "in.bmp"}, "invalid levels '3': use 2, 4 or 8"},
+        {{"-l", "16", "in.bmp"}, "invalid levels '16': use 2, 4 or 8"},
+        {{"-l", "4.0", "in.bmp"}, "invalid levels '4.0': use 2, 4 or 8"},
+        {{"-l", "", "in.bmp"}, "invalid levels '': use 2, 4 or 8"},
+        {{"-b", "256", "in.bmp"}, "invalid brightness '256': use a whole number from -255 to 255"},
+        {{"-b", "-256", "in.bmp"}, "invalid brightness '-256': use a whole number from -255 to 255"},
+        {{"-b", "12x", "in.bmp"}, "invalid brightness '12x': use a whole number from -255 to 255"},
+        {{"-b", "", "in.bmp"}, "invalid brightness '': use a whole number from -255 to 255"},
+        {{"-b", " 5", "in.bmp"}, "invalid brightness ' 5': use a whole number from -255 to 255"},
+        {{"-b", "+-5", "in.bmp"}, "invalid brightness '+-5': use a whole number from -255 to 255"},
+        {{"-b", "99999999999", "in.bmp"},
+         "invalid brightness '99999999999': use a whole number from -255 to 255"},
+        {{"-c", "79", "in.bmp"}, "invalid contrast '79': use a whole number from 80 to 200"},
+        {{"-c", "201", "in.bmp"}, "invalid contrast '201': use a whole number from 80 to 200"},
+        {{"--contrast=0x64", "in.bmp"}, "invalid contrast '0x64': use a whole number from 80 to 200"},
+        {{"-d", "6502", "in.bmp"}, "invalid dialect '6502': use z80 or 68k"},
+        {{"--preview", "p.jpg", "in.bmp"},
+         "invalid preview 'p.jpg': give a file name ending in .png or .bmp"},
+        {{"--preview", ".png", "in.bmp"}, "invalid preview '.png': give a file name ending in .png or .bmp"},
+        {{"", "in.bmp"}, "invalid input '': give a file name"},
+        {{"-"}, "input '-': reading a picture from standard input is not supported"},
+        {{"-o", "-", "a.bmp", "b.bmp"}, "output '-' (standard output) takes a single input"},
+        {{"--preview", "p.png", "a.bmp", "b.bmp"}, "--preview takes a single input"},
+        {{"--width", "8", "in.bmp"}, "--width and --height are only used with --unpack"},
+        {{"--height", "8", "in.bmp"}, "--width and --height are only used with --unpack"},
+        {{"--unpack", "--width", "8", "--height", "8", "x.bin"}, "--unpack needs --levels"},
+        {{"--unpack", "-l", "2", "--height", "8", "x.bin"}, "--unpack needs --width"},
+        {{"--unpack", "-l", "2", "--width", "8", "x.bin"}, "--unpack needs --height"},
+        {{"--unpack", "-l2", "--width", "0", "--height", "8", "x.bin"},
+         "invalid width '0': use a whole number from 1 to 240"},
+        {{"--unpack", "-l2", "--width", "241", "--height", "8", "x.bin"},
+         "invalid width '241': use a whole number from 1 to 240"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "129", "x.bin"},
+         "invalid height '129': use a whole number from 1 to 128"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "-c", "90", "x.bin"},
+         "--contrast has no meaning with --unpack"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "--verify", "x.bin"},
+         "--verify has no meaning with --unpack"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "-f", "bin", "x.bin"},
+         "--format has no meaning with --unpack"},
+    };
+    for (const auto& c : cases) {
+        const ParseResult result = ParseArguments(c.Args);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.Message;
+        EXPECT_EQ(std::get<UsageError>(result).Message, c.Message);
+    }
+}
+
+TEST(OutputNaming, FormatFollowsTheOutputNameAndExtensionsFollowTheFormat) {
+    EXPECT_EQ(DefaultFormatFor("x.bin"), OutputFormat::Bin);
+    EXPECT_EQ(DefaultFormatFor("X.BIN"), OutputFormat::Bin);
+    EXPECT_EQ(DefaultFormatFor("x.asm"), OutputFormat::Asm);
+    EXPECT_EQ(DefaultFormatFor("x.bin.txt"), OutputFormat::Asm);
+    EXPECT_EQ(DefaultFormatFor("-"), OutputFormat::Asm);
+    EXPECT_EQ(ExtensionFor(OutputFormat::Asm), ".asm");
+    EXPECT_EQ(ExtensionFor(OutputFormat::Clip), ".asm");
+    EXPECT_EQ(ExtensionFor(OutputFormat::Bin), ".bin");
+    EXPECT_EQ(PictureTypeFor("a.Png"), PictureFileType::Png);
+    EXPECT_EQ(PictureTypeFor("a.bmp"), PictureFileType::Bmp);
+    EXPECT_EQ(PictureTypeFor("a.gif"), std::nullopt);
+}
+
+} // namespace
+} // namespace dithora::cli
