@@ -1,0 +1,61 @@
+#include "platform/widgets/scroll_bar.h"
+
+#include "platform/widgets/form.h"
+
+#include <QScrollBar>
+
+namespace dithora {
+
+namespace {
+QScrollBar* Bar(QWidget* widget) {
+    return static_cast<QScrollBar*>(widget);
+}
+} // namespace
+
+TScrollBar::TScrollBar(TWinControl* parent) : TControl(parent, &parent->Form()) {
+    auto* bar = new QScrollBar(Qt::Horizontal, parent->ClientWidget());
+    bar->setRange(0, 100);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    SetWidget(bar);
+    // valueChanged comes with every change of the value: a drag, an arrow, a page click, the keys,
+    // and setValue from code.
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int) { Fire(OnChange); });
+}
+
+int TScrollBar::Min() const {
+    return Bar(Widget())->minimum();
+}
+int TScrollBar::Max() const {
+    return Bar(Widget())->maximum();
+}
+int TScrollBar::Position() const {
+    return Bar(Widget())->value();
+}
+int TScrollBar::SmallChange() const {
+    return Bar(Widget())->singleStep();
+}
+int TScrollBar::LargeChange() const {
+    return Bar(Widget())->pageStep();
+}
+void TScrollBar::SetMin(int min) {
+    Bar(Widget())->setMinimum(min);
+}
+void TScrollBar::SetMax(int max) {
+    Bar(Widget())->setMaximum(max);
+}
+void TScrollBar::SetPosition(int position) {
+    Bar(Widget())->setValue(position);
+}
+void TScrollBar::SetSmallChange(int step) {
+    Bar(Widget())->setSingleStep(step);
+}
+void TScrollBar::SetLargeChange(int step) {
+    Bar(Widget())->setPageStep(step);
+}
+void TScrollBar::SetPageSize(int pageSize) {
+    pageSize_ = pageSize;
+}
+
+} // namespace dithora

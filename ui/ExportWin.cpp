@@ -1,0 +1,124 @@
+#include "ui/ExportWin.h"
+
+#include "export/export_command.h"
+#include "platform/widgets/clipboard.h"
+#include "ui/mainwin.h"
+
+#include <algorithm>
+
+namespace dithora {
+
+TExportForm* ExportForm = nullptr;
+
+namespace {
+
+// The export's view of the platform: this dialog's save dialog, the clipboard, message boxes.
+class DialogExportHost : public ExportHost {
+public:
+    DialogExportHost(TSaveDialog& saveDialog, TApplication& application)
+        : saveDialog_(saveDialog), application_(application) {}
+
+    std::optional<std::string> RunSaveDialog(const std::string& filter,
+                                             const std::string& defaultExt) override {
+        saveDialog_.Filter = filter;
+        saveDialog_.DefaultExt = defaultExt;
+        if (!saveDialog_.Execute()) {
+            return std::nullopt;
+        }
+        return saveDialog_.FileName;
+    }
+    void SetClipboardText(const std::string& text) override { TClipboard(application_).SetAsText(text); }
+    void ShowMessage(const UserMessage& message) override {
+        application_.MessageBox(message.Text, message.Caption);
+    }
+
+private:
+    TSaveDialog& saveDialog_;
+    TApplication& application_;
+};
+
+} // namespace
+
+TExportForm::TExportForm(TApplication& application) : TForm(application) {
+    Name = "ExportForm";
+    SetCaption("Export to..");
+    SetBorderStyle(TFormBorderStyle::bsSizeable);
+    SetFormStyle(TFormStyle::fsStayOnTop);
+    SetPosition(TPosition::poDesigned);
+    SetFont(TFont{"MS Sans Serif", -11, false});
+    SetIcon("export.xpm");
+    SetLeft(320);
+    SetTop(247);
+    SetWidth(342);
+    SetHeight(231);
+
+    // The inner runs of spaces line the brackets up in the dialog's font.
+    RadioGroupExportOptions = new TRadioGroup(this);
+    RadioGroupExportOptions->Name = "RadioGroupExportOptions";
+    RadioGroupExportOptions->SetCaption("Export Options");
+    RadioGroupExportOptions->SetBounds(8, 32, 185, 121);
+    RadioGroupExportOptions->SetItems({"Text File      (.ASM text format)",
+                                       "Clipboard     (.ASM text format)",
+                                       "Binary File   (.BIN binary format)"});
+    RadioGroupExportOptions->SetItemIndex(0);
+
+    RadioGroupAsmFormat = new TRadioGroup(this);
+    RadioGroupAsmFormat->Name = "RadioGroupAsmFormat";
+    RadioGroupAsmFormat->SetCaption("ASM format");
+    RadioGroupAsmFormat->SetBounds(208, 104, 97, 89);
+    RadioGroupAsmFormat->SetItems({"Z80 (.db)", "68k (dc.b)"});
+    RadioGroupAsmFormat->SetItemIndex(0);
+
+    RLEcompressedCheckbox = new TCheckBox(this);
+    RLEcompressedCheckbox->Name = "RLEcompressedCheckbox";
+    RLEcompressedCheckbox->SetCaption("RLE Compressed");
+    RLEcompressedCheckbox->SetBounds(16, 168, 113, 25);
+    RLEcompressedCheckbox->SetChecked(false);
+
+    Button1 = new TButton(this);
+    Button1->Name = "Button1";
+    Button1->SetCaption("Ok");
+    Button1->SetBounds(208, 32, 97, 25);
+    Button1->SetModalResult(mrOk);
+
+    Button2 = new TButton(this);
+    Button2->Name = "Button2";
+    Button2->SetCaption("Cancel");
+    Button2->SetBounds(208, 64, 97, 25);
+
+    ExportSaveDialog = new TSaveDialog(*this);
+    ExportSaveDialog->Name = "ExportSaveDialog";
+
+    RLEcompressedCheckbox->SetTabOrder(0);
+    Button1->SetTabOrder(1);
+    Button2->SetTabOrder(2);
+    RadioGroupExportOptions->SetTabOrder(3);
+    RadioGroupAsmFormat->SetTabOrder(4);
+
+    RadioGroupExportOptions->OnClick = [this] { RadioGroupExportOptionsClick(); };
+    RLEcompressedCheckbox->OnClick = [this] { RLEcompressedCheckboxClick(); };
+    Button1->OnClick = [this] { Button1Click(); };
+    Button2->OnClick = [this] { Button2Click(); };
+}
+
+void TExportForm::RLEcompressedCheckboxClick() {
+    Form1->RleCompressed = !Form1->RleCompressed;
+}
+
+void TExportForm::RadioGroupExportOptionsClick() {
+    RadioGroupAsmFormat->SetVisible(RadioGroupExportOptions->ItemIndex() != TargetBinaryFile);
+    RadioGroupAsmFormat->Repaint();
+}
+
+void TExportForm::Button1Click() {
+    const ExportChoices choices{RadioGroupExportOptions->ItemIndex(), RadioGroupAsmFormat->ItemIndex(),
+                                std::max(1, Form1->DestinationImage->Width() / 8)};
+    DialogExportHost host(*ExportSaveDialog, Application());
+    RunExport(*Form1, choices, host);
+}
+
+void TExportForm::Button2Click() {
+    Close();
+}
+
+} // namespace dithora

@@ -1,0 +1,254 @@
+#include "ui/mainwin.h"
+
+#include "ui/ExportWin.h"
+#include "ui/bigbox.h"
+
+#include <exception>
+
+namespace dithora {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+const TFont HeadingFont{"Arial", -13, true};
+} // namespace
+
+TForm1::TForm1(TApplication& application) : TForm(application) {
+    Name = "Form1";
+    SetCaption("Dithora");
+    SetBorderStyle(TFormBorderStyle::bsSingle);
+    SetPosition(TPosition::poDefault);
+    SetFont(TFont{"MS Sans Serif", -11, false});
+    SetIcon("dithora.xpm");
+
+    Menu = new TMainMenu(*this);
+    File1 = Menu->Add("&File");
+    Open1 = File1->Add("&Open...");
+    N2 = File1->Add("-");
+    Export1 = File1->Add("&Export");
+    N1 = File1->Add("-");
+    Exit1 = File1->Add("E&xit");
+    Image1 = Menu->Add("Image");
+    ImageMdde1 = Image1->Add("Image Mode");
+    Monochome2colors1 = ImageMdde1->Add("Monochome (2 colors)");
+    StandardGrayscale1 = ImageMdde1->Add("Standard Grayscale (4 colors)");
+    EnhancedGrayscale1 = ImageMdde1->Add("Enhanced Grayscale (8 colors)");
+    StandardGrayscale1->SetChecked(true);
+    SetMenu(Menu);
+    SetClientSize(565, 311);
+
+    Label1 = new TLabel(this);
+    Label1->Name = "Label1";
+    Label1->SetFont(HeadingFont);
+    Label1->SetCaption("Source");
+    Label1->SetBounds(16, 14, 45, 16);
+    Label2 = new TLabel(this);
+    Label2->Name = "Label2";
+    Label2->SetFont(HeadingFont);
+    Label2->SetCaption("Destination");
+    Label2->SetBounds(264, 14, 71, 16);
+
+    Shape2 = new TShape(this);
+    Shape2->Name = "Shape2";
+    Shape2->SetBounds(15, 31, 130, 66);
+    SourceImage = new TImage(this);
+    SourceImage->Name = "SourceImage";
+    SourceImage->SetBounds(16, 32, 128, 64);
+    Shape1 = new TShape(this);
+    Shape1->Name = "Shape1";
+    Shape1->SetBounds(263, 31, 130, 66);
+    DestinationImage = new TImage(this);
+    DestinationImage->Name = "DestinationImage";
+    DestinationImage->SetBounds(264, 32, 128, 64);
+
+    // The magnifier picture is 32 x 32; the control shows its top-left 22 x 25 pixels.
+    MagGlassImage = new TImage(this);
+    MagGlassImage->Name = "MagGlassImage";
+    MagGlassImage->SetBounds(400, 46, 22, 25);
+    MagGlassImage->LoadPictureResource("magnifier.xpm");
+
+    // Only the bevel's bottom line falls inside the client area: a rule under the menu bar.
+    Bevel1 = new TBevel(this);
+    Bevel1->Name = "Bevel1";
+    Bevel1->SetBounds(0, -8, 545, 10);
+
+    GroupBox1 = new TGroupBox(this);
+    GroupBox1->Name = "GroupBox1";
+    GroupBox1->SetCaption("Controls");
+    GroupBox1->SetBounds(0, 200, 185, 89);
+    Label4 = new TLabel(GroupBox1);
+    Label4->Name = "Label4";
+    Label4->SetCaption("Brightness");
+    Label4->SetLeft(69);
+    Label4->SetTop(16);
+    Label3 = new TLabel(GroupBox1);
+    Label3->Name = "Label3";
+    Label3->SetCaption("Contrast");
+    Label3->SetLeft(72);
+    Label3->SetTop(53);
+
+    // The scroll bars lie over the lower part of the group box, each under its label. Their handlers
+    // are attached after the ranges are set: narrowing a range moves the position.
+    ScrollBarBright = new TScrollBar(this);
+    ScrollBarBright->Name = "ScrollBarBright";
+    ScrollBarBright->SetBounds(8, 232, 169, 17);
+    ScrollBarBright->SetMin(-255);
+    ScrollBarBright->SetMax(255);
+    ScrollBarBright->SetPosition(0);
+    ScrollBarBright->SetSmallChange(1);
+    ScrollBarBright->SetLargeChange(5);
+    ScrollBarBright->SetPageSize(0);
+    ScrollBarContrast = new TScrollBar(this);
+    ScrollBarContrast->Name = "ScrollBarContrast";
+    ScrollBarContrast->SetBounds(9, 268, 168, 16);
+    ScrollBarContrast->SetMin(80);
+    ScrollBarContrast->SetMax(200);
+    ScrollBarContrast->SetPosition(100);
+    ScrollBarContrast->SetSmallChange(2);
+    ScrollBarContrast->SetLargeChange(10);
+    ScrollBarContrast->SetPageSize(0);
+    ScrollBarBright->SetTabOrder(0);
+    ScrollBarContrast->SetTabOrder(1);
+    GroupBox1->SetTabOrder(2);
+
+    DH_StatusBar = new TStatusBar(this);
+    DH_StatusBar->Name = "DH_StatusBar";
+    DH_StatusBar->SetBounds(0, 288, 565, 23);
+    DH_StatusBar->AddPanel(55, TAlignment::taCenter);
+    DH_StatusBar->AddPanel(50, TAlignment::taLeftJustify, "Dithora v1.1");
+
+    DH_DialogBox = new TOpenPictureDialog(*this);
+    DH_DialogBox->Name = "DH_DialogBox";
+    DH_DialogBox->Filter = "Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*";
+    DH_DialogBox->FilterIndex = 0;
+
+    Open1->OnClick = [this] { Open1Click(); };
+    Export1->OnClick = [this] { Export1Click(); };
+    Exit1->OnClick = [this] { Exit1Click(); };
+    Monochome2colors1->OnClick = [this] { Monochome2colors1Click(); };
+    StandardGrayscale1->OnClick = [this] { StandardGrayscale1Click(); };
+    EnhancedGrayscale1->OnClick = [this] { EnhancedGrayscale1Click(); };
+    MagGlassImage->OnClick = [this] { MagClick(); };
+    ScrollBarBright->OnChange = [this] { ScrollBarBrightChange(); };
+    ScrollBarContrast->OnChange = [this] { ScrollBarContrastChange(); };
+
+    OnCreate = [this] { FormCreate(); };
+    DoCreate();
+}
+
+void TForm1::FormCreate() {
+    SourceBitmap = &SourceImage->Picture();
+    DestinationBitmap = &DestinationImage->Picture();
+}
+
+void TForm1::Open1Click() {
+    if (!DH_DialogBox->Execute()) {
+        return;
+    }
+    // Loaded beside the current picture, which stays untouched if loading or admission fails.
+    TBitmap candidate;
+    candidate.LoadFromFile(DH_DialogBox->FileName);
+    ApplyNewImage(candidate);
+}
+
+void TForm1::Export1Click() {
+    ExportForm->ShowModal();
+}
+
+void TForm1::Exit1Click() {
+    Close();
+}
+
+void TForm1::ScrollBarBrightChange() {
+    ConvertImage();
+    RepaintViews();
+}
+
+void TForm1::ScrollBarContrastChange() {
+    ConvertImage();
+    RepaintViews();
+}
+
+void TForm1::Monochome2colors1Click() {
+    ChooseImageMode(Monochome2colors1, 2);
+}
+void TForm1::StandardGrayscale1Click() {
+    ChooseImageMode(StandardGrayscale1, 4);
+}
+void TForm1::EnhancedGrayscale1Click() {
+    ChooseImageMode(EnhancedGrayscale1, 8);
+}
+
+void TForm1::ChooseImageMode(TMenuItem* item, int colorCount) {
+    for (TMenuItem* mode : {Monochome2colors1, StandardGrayscale1, EnhancedGrayscale1}) {
+        mode->SetChecked(mode == item);
+    }
+    ColorCount = colorCount;
+    ConvertImage();
+    RepaintViews();
+}
+
+void TForm1::MagClick() {
+    Form2->SetWidth(2 * ImageWidth + 8);
+    Form2->SetHeight(2 * ImageHeight + 24);
+    Form2->Show();
+}
+
+void TForm1::ApplyNewImage(TBitmap& candidate) {
+    if (const auto refusal = AdmitPicture(candidate)) {
+        Application().MessageBox(refusal->Text, refusal->Caption);
+        return;
+    }
+    DH_StatusBar->SetPanelText(0, StatusText());
+    ResizeViews();
+    MagGlassImage->SetLeft(DestinationImage->Left() + DestinationImage->Width() + 3);
+    ConvertImage();
+    RepaintViews();
+}
+
+void TForm1::ResizeViews() {
+    SourceBitmap->SetHandleType(TBitmapHandleType::bmDIB);
+    SourceBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    SourceImage->SetWidth(ImageWidth);
+    SourceImage->SetHeight(ImageHeight);
+    Form2->BigImagePreview->SetWidth(2 * ImageWidth);
+    Form2->BigImagePreview->SetHeight(2 * ImageHeight);
+    // The frames keep their places, one pixel above and left of their views.
+    Shape1->SetWidth(ImageWidth + 2);
+    Shape1->SetHeight(ImageHeight + 2);
+    Shape2->SetWidth(ImageWidth + 2);
+    Shape2->SetHeight(ImageHeight + 2);
+    DestinationImage->SetWidth(ImageWidth);
+    DestinationImage->SetHeight(ImageHeight);
+    Form2->SetWidth(2 * ImageWidth + 8);
+    Form2->SetHeight(2 * ImageHeight + 24);
+    PreviewBitmap = &Form2->BigImagePreview->Picture();
+    ResizeResultBitmaps();
+    RepaintViews();
+}
+
+void TForm1::ConvertImage() {
+    TConversionState::ConvertImage(ScrollBarBright->Position(), ScrollBarContrast->Position());
+}
+
+void TForm1::RepaintViews() {
+    DestinationImage->Repaint();
+    Form2->BigImagePreview->Repaint();
+}
+
+int RunProgram(TApplication& application) {
+    try {
+        application.Initialize();
+        application.Title = "Dithora";
+        application.CreateForm(Form1);
+        application.CreateForm(Form2);
+        application.CreateForm(ExportForm);
+        application.Run();
+    } catch (const std::exception& error) {
+        application.ShowException(error);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace dithora

@@ -1,0 +1,82 @@
+#pragma once
+// The main window: source picture and its conversion side by side, the brightness and contrast
+// sliders, the image-mode menu and the status bar. It is also the conversion state, so the
+// export and the other windows reach LevelData and the picture size through Form1.
+
+#include "core/conversion_state.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/menus.h"
+#include "platform/widgets/scroll_bar.h"
+#include "platform/widgets/status_bar.h"
+#include "platform/widgets/std_controls.h"
+
+namespace dithora {
+
+class TForm1 : public TForm, public TConversionState {
+public:
+    explicit TForm1(TApplication& application);
+
+    TLabel* Label1;
+    TLabel* Label2;
+    TShape* Shape2;
+    TImage* SourceImage;
+    TShape* Shape1;
+    TImage* DestinationImage;
+    TImage* MagGlassImage;
+    TBevel* Bevel1;
+    TGroupBox* GroupBox1;
+    TLabel* Label4;
+    TLabel* Label3;
+    TScrollBar* ScrollBarBright;
+    TScrollBar* ScrollBarContrast;
+    TStatusBar* DH_StatusBar;
+    TOpenPictureDialog* DH_DialogBox;
+    TMainMenu* Menu;
+    TMenuItem* File1;
+    TMenuItem* Open1;
+    TMenuItem* N2;
+    TMenuItem* Export1;
+    TMenuItem* N1;
+    TMenuItem* Exit1;
+    TMenuItem* Image1;
+    TMenuItem* ImageMdde1;
+    TMenuItem* Monochome2colors1;
+    TMenuItem* StandardGrayscale1;
+    TMenuItem* EnhancedGrayscale1;
+
+    void FormCreate();
+    void Open1Click();
+    void Export1Click();
+    void Exit1Click();
+    void ScrollBarBrightChange();
+    void ScrollBarContrastChange();
+    void Monochome2colors1Click();
+    void StandardGrayscale1Click();
+    void EnhancedGrayscale1Click();
+    void MagClick();
+
+    // Admits candidate (a freshly loaded picture) and lays everything out for it; a refused picture
+    // leaves the state, the views and the status text as they were and says so in a message box.
+    void ApplyNewImage(TBitmap& candidate);
+    // Sizes the views, frames, preview window and result bitmaps to ImageWidth x ImageHeight.
+    void ResizeViews();
+    // Converts with the sliders' positions.
+    void ConvertImage();
+
+private:
+    void ChooseImageMode(TMenuItem* item, int colorCount);
+    void RepaintViews();
+};
+
+// The main window, set before its constructor runs and valid for the whole run.
+extern TForm1* Form1;
+
+// The program: creates the three windows in their fixed order and runs the message loop. An error
+// while creating them is shown in the error box and the windows are never shown. 0 after a normal
+// run, 1 when the program could not start.
+int RunProgram(TApplication& application);
+
+} // namespace dithora

@@ -1,0 +1,36 @@
+#include "ui/screenshot_tour.h"
+
+#include "ui/ExportWin.h"
+#include "ui/bigbox.h"
+#include "ui/mainwin.h"
+
+namespace dithora {
+
+namespace {
+// Long enough for the window system to map and paint a window.
+constexpr int SettleMs = 400;
+} // namespace
+
+void ScheduleScreenshotTour(TApplication& application, const std::string& folder) {
+    application.Post(
+        [&application, folder] {
+            Form1->SaveScreenshot(folder + "/main.png");
+            Form1->MagClick();
+            application.Post(
+                [&application, folder] {
+                    Form2->SaveScreenshot(folder + "/preview.png");
+                    application.Post(
+                        [folder] {
+                            ExportForm->SaveScreenshot(folder + "/export.png");
+                            ExportForm->Close();
+                        },
+                        SettleMs);
+                    Form1->Export1Click();
+                    Form1->Close();
+                },
+                SettleMs);
+        },
+        SettleMs);
+}
+
+} // namespace dithora
