@@ -143,12 +143,11 @@ FileWriteResult ReplaceFileContents(const std::string& path, std::string_view by
         return FileWriteResult::CannotOpen;
     }
 
-    bool ok = true;
     if (exists) {
         // The replacement keeps the permissions of the file it replaces; failing to copy them loses no data.
         static_cast<void>(::fchmod(temporary.Get(), existing.st_mode & 07777));
     }
-    ok = WriteAll(temporary.Get(), bytes) && ::fsync(temporary.Get()) == 0;
+    bool ok = WriteAll(temporary.Get(), bytes) && ::fsync(temporary.Get()) == 0;
     const int fd = temporary.Release();
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::renameat(folder.Get(), temporaryName.c_str(), folder.Get(), name.c_str()) == 0;

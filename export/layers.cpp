@@ -28,6 +28,18 @@ std::uint8_t GatherBit(std::uint64_t group, int m) {
     return static_cast<std::uint8_t>((((group >> m) & lowBits) * gather) >> 56);
 }
 
+// The whole groups of eight pixels, for a layer count known at compile time so that the loop over
+// layers unrolls.
+template <int LayerCount>
+void PackGroups(const std::uint8_t* pixels, std::size_t groups, std::uint8_t* out, std::size_t layerSize) {
+    for (std::size_t j = 0; j < groups; ++j) {
+        const std::uint64_t group = LoadGroup(pixels + 8 * j);
+        for (int m = 0; m < LayerCount; ++m) {
+            out[static_cast<std::size_t>(m) * layerSize + j] = GatherBit(group, m);
+        }
+    }
+}
+
 } // namespace
 
 int LayerCountFor(int colorCount) {
@@ -69,11 +81,24 @@ std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, in
     }
     const std::size_t wholeGroups = levelData.size() / 8;
     std::uint8_t* out = layers.data();
-    for (std::size_t j = 0; j < wholeGroups; ++j) {
-        const std::uint64_t group = LoadGroup(levelData.data() + 8 * j);
-        for (int m = 0; m < layerCount; ++m) {
-            out[static_cast<std::size_t>(m) * layerSize + j] = GatherBit(group, m);
+    switch (layerCount) {
+    case 1:
+        PackGroups<1>(levelData.data(), wholeGroups, out, layerSize);
+        break;
+    case 2:
+        PackGroups<2>(levelData.data(), wholeGroups, out, layerSize);
+        break;
+    case 3:
+        PackGroups<3>(levelData.data(), wholeGroups, out, layerSize);
+        break;
+    default:
+        for (std::size_t j = 0; j < wholeGroups; ++j) {
+            const std::uint64_t group = LoadGroup(levelData.data() + 8 * j);
+            for (int m = 0; m < layerCount; ++m) {
+                out[static_cast<std::size_t>(m) * layerSize + j] = GatherBit(group, m);
+            }
         }
+        break;
     }
     if (wholeGroups < layerSize) {
         // The last, partial group: completed with white (level 0) pixels.
