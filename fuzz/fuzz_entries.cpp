@@ -58,6 +58,15 @@ void CheckLayout(const TBitmap& bitmap) {
     static_cast<void>(sink);
 }
 
+// FNV-1a over every byte.
+std::size_t Digest(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint8_t b : bytes) {
+        hash = (hash ^ b) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
 // A picture every loaded file must differ from or replace completely: 3 x 2, all bytes 0x5A.
 TBitmap MarkerPicture() {
     TBitmap marker(3, 2);
@@ -331,15 +340,21 @@ int FuzzLoader(const std::uint8_t* data, std::size_t size) {
     }
     CheckLayout(first);
     Check(first.PixelFormat() == TPixelFormat::pf24bit, "a loaded picture is not at 24 bits");
-    // A pixel the decoder forgets to write holds whatever the heap had there; a second decode into
-    // another bitmap would then differ (and memcheck reports the comparison).
+    // A pixel the decoder forgets to write holds whatever the heap had there; a second decode would
+    // then differ (and memcheck reports the branch on it). Only a digest of the first is kept, so a
+    // huge picture is not held twice.
+    const int width = first.Width();
+    const int height = first.Height();
+    const std::size_t digest = Digest(first.Bits());
+    first = TBitmap();
     TBitmap second = marker;
     try {
         second.LoadFromBytes(bytes);
     } catch (const Exception&) {
         Fail("the same bytes were accepted once and refused once");
     }
-    Check(first == second, "two decodes of the same bytes differ");
+    Check(second.Width() == width && second.Height() == height && Digest(second.Bits()) == digest,
+          "two decodes of the same bytes differ");
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ std::vector<std::uint8_t> ReadAll(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// GoogleTest prints the parameter in the test list; the file says it all.
+void PrintTo(const ReplayCase& replay, std::ostream* out) {
+    *out << replay.File.string();
+}
+
 class FuzzReplay : public testing::TestWithParam<ReplayCase> {};
 
 TEST_P(FuzzReplay, InputIsHandledSoundly) {
@@ -93,8 +99,11 @@ TEST_P(FuzzReplay, InputIsHandledSoundly) {
     EXPECT_EQ(replay.Body(bytes.data(), bytes.size()), 0) << replay.File;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, FuzzReplay, testing::ValuesIn(AllCases()),
-                         [](const testing::TestParamInfo<ReplayCase>& info) { return info.param.TestName; });
+std::string CaseName(const testing::TestParamInfo<ReplayCase>& replay) {
+    return replay.param.TestName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, FuzzReplay, testing::ValuesIn(AllCases()), CaseName);
 
 // A moved or emptied folder would otherwise leave nothing to replay and pass silently.
 TEST(FuzzCorpus, EveryTargetHasSeeds) {
