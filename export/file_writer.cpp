@@ -155,6 +155,9 @@ FileWriteResult ReplaceFileContents(const std::string& path, std::string_view by
         ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
         return FileWriteResult::WriteFailed;
     }
+    // Makes the move itself durable. The new file is in place whatever this returns, so a failure
+    // here is not reported as a failed export.
+    static_cast<void>(::fsync(folder.Get()));
     return FileWriteResult::Written;
 }
 
