@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace dithora::test {
@@ -70,7 +72,8 @@ std::vector<TTextExport> RleTexts(const TPicture& picture, int dialect) {
 }
 
 fs::path WorkFolder(const std::string& name) {
-    const fs::path folder = fs::path(testing::TempDir()) / "dithora_included" / name;
+    const fs::path folder =
+        fs::path(testing::TempDir()) / ("dithora_included_" + std::to_string(getpid())) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -130,6 +133,8 @@ TEST_P(IncludedText, Z80ProgramDecodesTheLabelledLayers) {
                                                 machine.Memory.begin() + output + total);
         EXPECT_EQ(decoded, exported.Layers);
         fs::remove_all(folder);
+        std::error_code ignored; // the parent stays while it holds another test's folder
+        fs::remove(folder.parent_path(), ignored);
     }
 #endif
 }
@@ -188,6 +193,8 @@ TEST_P(IncludedText, M68kProgramDecodesTheLabelledLayers) {
         const std::string decoded = ReadFile(folder / "decoded.bin");
         EXPECT_EQ(std::vector<std::uint8_t>(decoded.begin(), decoded.end()), exported.Layers);
         fs::remove_all(folder);
+        std::error_code ignored; // the parent stays while it holds another test's folder
+        fs::remove(folder.parent_path(), ignored);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace dithora::test {
@@ -53,7 +55,8 @@ TEST_P(M68kDecoder, ProducesThePlainLayersFromTheRleExport) {
     }
     job.insert(job.end(), exported.Stream.Bytes.begin(), exported.Stream.Bytes.end());
 
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "dithora_m68k";
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("dithora_m68k_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path input = folder / (picture.Name + ".job");
     const std::filesystem::path output = folder / (picture.Name + ".out");
@@ -87,6 +90,8 @@ TEST_P(M68kDecoder, ProducesThePlainLayersFromTheRleExport) {
 
     std::filesystem::remove(input);
     std::filesystem::remove(output);
+    std::error_code ignored; // the folder stays while another test of this process still uses it
+    std::filesystem::remove(folder, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, M68kDecoder, testing::ValuesIn(DecoderPictures()), PictureName);
