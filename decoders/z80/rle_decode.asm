@@ -18,7 +18,7 @@
 ;
 ; The stream must encode exactly BC bytes: a run that reaches past BC is not
 ; cut short. The destination must not overlap the part of the stream that is
-; still to be read. Not position independent (one absolute JP inside the
+; still to be read. Not position independent (two absolute JPs inside the
 ; routine): assemble it as part of your program.
 ;
 ; Timing (T-states, no wait states): 40 a literal byte; a run of c bytes
