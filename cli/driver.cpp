@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr const char* StandardOutput = "-";
 constexpr const char* StandardOutputName = "<standard output>";
 constexpr const char* OutOfMemoryText = "Out of memory! Cannot load image!";
-// Batches longer than this show a progress line on a terminal.
+// Batches longer than this show a progress line on a terminal, unless --quiet.
 constexpr std::size_t ProgressThreshold = 3;
 
 struct Job {
@@ -53,8 +53,8 @@ private:
 
 class Reporter {
 public:
-    Reporter(DriverStreams& streams, std::size_t jobCount)
-        : streams_(streams), progress_(streams.ErrIsTerminal && jobCount > ProgressThreshold),
+    Reporter(DriverStreams& streams, std::size_t jobCount, bool quiet)
+        : streams_(streams), progress_(streams.ErrIsTerminal && !quiet && jobCount > ProgressThreshold),
           total_(jobCount) {}
     ~Reporter() { ClearProgress(); }
     Reporter(const Reporter&) = delete;
@@ -324,7 +324,7 @@ int RunConverter(const Options& options, DriverStreams& streams) {
         return ExitUsage;
     }
     const auto& jobs = std::get<std::vector<Job>>(planned);
-    Reporter reporter(streams, jobs.size());
+    Reporter reporter(streams, jobs.size(), options.Quiet);
     int status = ExitSuccess;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         reporter.Starting(i, jobs[i].Input);
