@@ -26,7 +26,8 @@ std::array<std::uint8_t, 3> PixelAt(const TBitmap& bitmap, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
-void WriteJpeg(const fs::path& path, int width, int height, const std::array<std::uint8_t, 3>& rgb) {
+void WriteJpeg(const fs::path& path, int width, int height, const std::array<std::uint8_t, 3>& rgb,
+               bool progressive = false) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     jpeg_compress_struct info{};
@@ -40,6 +41,9 @@ void WriteJpeg(const fs::path& path, int width, int height, const std::array<std
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> row;
     for (int x = 0; x < width; ++x) {
@@ -152,6 +156,22 @@ TEST_F(PictureIo, JpegIsDecodedOnlyAsFarAsTheKeptPart) {
     const std::string whole = ReadFile(Path("big.jpg"));
     WriteFile(Path("cut.jpg"), std::string_view(whole).substr(0, 400));
     EXPECT_EQ(LoadError(Path("cut.jpg")), "Bitmap image is not valid");
+}
+
+TEST_F(PictureIo, HugeProgressiveJpegIsRefusedFromItsHeader) {
+    // A progressive JPEG holds the coefficients of the whole picture while it decodes: 60000 x 60000
+    // would need gigabytes. The frame header's size is patched in place.
+    WriteJpeg(Path("small.jpg"), 16, 16, {10, 20, 30}, true);
+    EXPECT_EQ(LoadPicture(Path("small.jpg")).Width(), 16);
+    std::string jpeg = ReadFile(Path("small.jpg"));
+    const auto frame = jpeg.find("\xff\xc2");
+    ASSERT_NE(frame, std::string::npos);
+    for (const std::size_t at : {frame + 5, frame + 7}) {
+        jpeg[at] = static_cast<char>(60000 >> 8);
+        jpeg[at + 1] = static_cast<char>(60000 & 0xFF);
+    }
+    WriteFile(Path("huge.jpg"), jpeg);
+    EXPECT_EQ(LoadError(Path("huge.jpg")), "Bitmap image is not valid");
 }
 
 TEST_F(PictureIo, SignatureNotNameDecidesTheDecoder) {
