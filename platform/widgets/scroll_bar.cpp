@@ -2,18 +2,59 @@
 
 #include "platform/widgets/form.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace dithora {
 
 namespace {
+
 QScrollBar* Bar(QWidget* widget) {
     return static_cast<QScrollBar*>(widget);
 }
+
+// The keys as a horizontal scroll bar takes them on the desktop the program was designed for:
+// Right and Page Down move toward Max, Left and Page Up toward Min. Qt's own mapping ties both pairs
+// to one flag and turns one of them round on horizontal bars.
+class HorizontalBar : public QScrollBar {
+public:
+    explicit HorizontalBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        SliderAction action = SliderNoAction;
+        switch (event->key()) {
+        case Qt::Key_Right:
+            action = SliderSingleStepAdd;
+            break;
+        case Qt::Key_Left:
+            action = SliderSingleStepSub;
+            break;
+        case Qt::Key_PageDown:
+            action = SliderPageStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            action = SliderPageStepSub;
+            break;
+        case Qt::Key_Home:
+            action = SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = SliderToMaximum;
+            break;
+        default:
+            QScrollBar::keyPressEvent(event);
+            return;
+        }
+        triggerAction(action);
+        event->accept();
+    }
+};
+
 } // namespace
 
 TScrollBar::TScrollBar(TWinControl* parent) : TControl(parent, &parent->Form()) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent->ClientWidget());
+    auto* bar = new HorizontalBar(parent->ClientWidget());
     bar->setRange(0, 100);
     bar->setSingleStep(1);
     bar->setPageStep(1);

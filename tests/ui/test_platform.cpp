@@ -1,0 +1,136 @@
+// The form-library stand-in on its own: the guard round every handler, form creation, events fired
+// from code, the file filter conversion.
+
+#include "ui_fixture.h"
+
+#include "platform/widgets/file_filter.h"
+#include "platform/widgets/scroll_bar.h"
+
+#include <QTest>
+
+#include <new>
+
+namespace dithora::testing {
+namespace {
+
+using PlatformTest = UiTest;
+
+TEST(FileFilter, BecomesQtNameFiltersThatListEveryFileForStarDotStar) {
+    EXPECT_EQ(QtNameFilters("Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*"),
+              (std::vector<std::string>{"Bitmaps (*.bmp) (*.bmp)", "All (*.*) (*)"}));
+    EXPECT_EQ(QtNameFilters("Asm Files (*.asm)|*.asm"),
+              (std::vector<std::string>{"Asm Files (*.asm) (*.asm)"}));
+    EXPECT_EQ(QtNameFilters("Pictures|*.bmp;*.dib"), (std::vector<std::string>{"Pictures (*.bmp *.dib)"}));
+    EXPECT_TRUE(QtNameFilters("").empty());
+    EXPECT_TRUE(QtNameFilters("dangling description").empty());
+}
+
+TEST_F(PlatformTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
+    TForm form(*app);
+    auto* button = new TButton(&form);
+    auto* bar = new TScrollBar(&form);
+    button->SetModalResult(mrOk);
+    int afterThrow = 0;
+    button->OnClick = [&afterThrow] {
+        throw EReadError();
+        ++afterThrow; // never reached: the handler stops at the exception
+    };
+    int changes = 0;
+    bar->OnChange = [&changes] {
+        ++changes;
+        throw std::bad_alloc();
+    };
+    int result = -1;
+    dialogs.ModalScripts.push_back([&](TForm& shown) {
+        QTest::mouseClick(button->Widget(), Qt::LeftButton);
+        result = shown.ModalResult();
+    });
+    form.ShowModal();
+    EXPECT_EQ(result, mrOk); // the button still closed its form
+    EXPECT_EQ(afterThrow, 0);
+
+    app->Title = "Another title";
+    bar->SetPosition(7);
+    EXPECT_EQ(bar->Position(), 7);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(dialogs.Errors, (std::vector<Shown>{{"Stream read error", "Dithora"},
+                                                  {std::bad_alloc().what(), "Another title"}}));
+    // Still working afterwards.
+    bar->OnChange = [&changes] { ++changes; };
+    bar->SetPosition(8);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(PlatformTest, EventsFireOnEveryChangeFromCodeAndNotWithoutOne) {
+    TForm form(*app);
+    auto* bar = new TScrollBar(&form);
+    auto* box = new TCheckBox(&form);
+    auto* group = new TRadioGroup(&form);
+    int barChanges = 0;
+    int boxClicks = 0;
+    int groupClicks = 0;
+    bar->OnChange = [&] { ++barChanges; };
+    box->OnClick = [&] { ++boxClicks; };
+    group->OnClick = [&] { ++groupClicks; };
+    group->SetItems({"a", "b", "c"});
+    EXPECT_EQ(group->ItemIndex(), -1);
+
+    for (int position : {5, 5, 6, 50, 50}) {
+        bar->SetPosition(position);
+    }
+    EXPECT_EQ(barChanges, 3);
+    bar->SetPosition(1000); // beyond Max: stops at Max, one change
+    EXPECT_EQ(bar->Position(), 100);
+    EXPECT_EQ(barChanges, 4);
+
+    for (bool checked : {true, true, false, true}) {
+        box->SetChecked(checked);
+    }
+    EXPECT_EQ(boxClicks, 3);
+    box->SetCaption("box");
+    box->SetBounds(0, 0, 80, 20);
+    QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(6, 10));
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(boxClicks, 4);
+
+    for (int index : {1, 1, 2}) {
+        group->SetItemIndex(index);
+    }
+    EXPECT_EQ(groupClicks, 2);
+    EXPECT_EQ(group->ItemIndex(), 2);
+    group->SetItemIndex(-1);
+    EXPECT_EQ(group->ItemIndex(), -1);
+}
+
+class SelfNamingForm : public TForm {
+public:
+    static SelfNamingForm* Instance;
+    static bool SawItself;
+    explicit SelfNamingForm(TApplication& application) : TForm(application) { SawItself = Instance == this; }
+};
+SelfNamingForm* SelfNamingForm::Instance = nullptr;
+bool SelfNamingForm::SawItself = false;
+
+class FailingForm : public TForm {
+public:
+    static FailingForm* Instance;
+    explicit FailingForm(TApplication& application) : TForm(application) {
+        new TButton(this);
+        throw EFOpenError("x.bmp");
+    }
+};
+FailingForm* FailingForm::Instance = nullptr;
+
+TEST_F(PlatformTest, CreateFormSetsTheReferenceBeforeTheConstructorRuns) {
+    app->CreateForm(SelfNamingForm::Instance);
+    EXPECT_TRUE(SelfNamingForm::SawItself);
+    EXPECT_EQ(app->MainForm(), SelfNamingForm::Instance);
+
+    EXPECT_THROW(app->CreateForm(FailingForm::Instance), EFOpenError);
+    EXPECT_EQ(FailingForm::Instance, nullptr);
+    EXPECT_EQ(app->MainForm(), SelfNamingForm::Instance);
+    SelfNamingForm::Instance = nullptr;
+}
+
+} // namespace
+} // namespace dithora::testing
