@@ -35,10 +35,18 @@ theirs_kib=$(peak_kib $theirs)
 python3 - "$ours_kib" "$theirs_kib" <<'PY'
 import json, sys
 runs = json.load(open("times.json"))["results"]
-ours, theirs = runs[0]["mean"], runs[1]["mean"]
 ours_kib, theirs_kib = int(sys.argv[1]), int(sys.argv[2])
-print(f"wall time: dithora-convert {ours*1e3:.2f} ms, ImageMagick {theirs*1e3:.1f} ms, "
-      f"ratio 1/{theirs/ours:.0f} (goal 1/50 or better)")
+def figures(run):
+    return run["mean"], min(run["times"]), run["user"] + run["system"]
+(om, omin, ocpu), (tm, tmin, tcpu) = figures(runs[0]), figures(runs[1])
+# On a busy machine the mean wall time mostly measures waiting for a core; the fastest run and the
+# CPU time (user + system) show what each process itself costs.
+print(f"wall time, mean: dithora-convert {om*1e3:.2f} ms, ImageMagick {tm*1e3:.1f} ms, ratio 1/{tm/om:.0f}"
+      " (goal 1/50 or better)")
+print(f"wall time, fastest run: dithora-convert {omin*1e3:.2f} ms, ImageMagick {tmin*1e3:.1f} ms, "
+      f"ratio 1/{tmin/omin:.0f}")
+print(f"CPU time (user + system): dithora-convert {ocpu*1e3:.2f} ms, ImageMagick {tcpu*1e3:.1f} ms, "
+      f"ratio 1/{tcpu/ocpu:.0f}")
 print(f"peak memory: dithora-convert {ours_kib/1024:.1f} MiB, ImageMagick {theirs_kib/1024:.1f} MiB, "
       f"ratio 1/{theirs_kib/ours_kib:.1f} (goal 1/5 or better)")
 PY
