@@ -345,7 +345,7 @@ DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes) {
         return out;
     }
     const Layout l = ParseHeaders(bytes);
-    if (l.DataOffset > bytes.size()) {
+    if (l.DataOffset > bytes.size() || (!l.Rle() && bytes.size() - l.DataOffset < l.DataBytes)) {
         throw EReadError();
     }
     const std::size_t stride = StrideFor(l.Width);
