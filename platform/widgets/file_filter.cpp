@@ -56,9 +56,11 @@ std::vector<std::string> QtNameFilters(const std::string& filter) {
             patterns += pattern == "*.*" ? "*" : pattern;
         }
         if (patterns.empty()) {
-            patterns = "*";
+            patterns.push_back('*');
         }
-        result.push_back(entry.Description + " (" + patterns + ")");
+        std::string name = entry.Description;
+        name.append(" (").append(patterns).append(")");
+        result.push_back(std::move(name));
     }
     return result;
 }
