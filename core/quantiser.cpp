@@ -1,7 +1,6 @@
 #include "core/quantiser.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdlib>
 
@@ -103,21 +102,6 @@ int ClampContrast(int contrast) {
     return std::clamp(contrast, MinContrast, MaxContrast);
 }
 
-using TCurve = std::array<std::uint8_t, ShiftedGrayCount>;
-using TCurveTable = std::array<TCurve, MaxContrast - MinContrast + 1>;
-
-TCurveTable BuildCurves() {
-    TCurveTable table{};
-    for (int contrast = MinContrast; contrast <= MaxContrast; ++contrast) {
-        TCurve& curve = table[static_cast<std::size_t>(contrast - MinContrast)];
-        for (int v = MinShiftedGray; v <= MaxShiftedGray; ++v) {
-            curve[static_cast<std::size_t>(v - MinShiftedGray)] =
-                static_cast<std::uint8_t>(ApplyContrast(v, contrast));
-        }
-    }
-    return table;
-}
-
 } // namespace
 
 TExtended ContrastFactor(int contrast) {
@@ -137,11 +121,6 @@ int ApplyContrast(int v, int contrast) {
         v = SignedDivideTruncated(v, k);
     }
     return std::clamp(v, 0, 255);
-}
-
-std::span<const std::uint8_t, ShiftedGrayCount> ContrastCurve(int contrast) {
-    static const TCurveTable curves = BuildCurves();
-    return curves[static_cast<std::size_t>(ClampContrast(contrast) - MinContrast)];
 }
 
 } // namespace dithora

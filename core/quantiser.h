@@ -35,7 +35,8 @@ TExtended ContrastFactor(int contrast);
 int ApplyContrast(int v, int contrast);
 
 // ApplyContrast for one contrast and every v in -255..510, indexed by v + 255. The curves of all 121
-// contrasts are computed once per process and never change.
+// contrasts are computed by ApplyContrast itself when the program is built (make_contrast_curves) and
+// compiled in as constant data, so no run pays for the extended-precision divisions.
 std::span<const std::uint8_t, ShiftedGrayCount> ContrastCurve(int contrast);
 
 } // namespace dithora
