@@ -26,6 +26,14 @@ void ScheduleScreenshotTour(TApplication& application, const std::string& folder
                         },
                         SettleMs);
                     Form1->Export1Click();
+                    // The open dialog, starting at the start-up picture so its preview shows it.
+                    application.Post(
+                        [&application, folder] {
+                            application.CaptureAndCloseModalWindow(folder + "/open.png");
+                        },
+                        2 * SettleMs);
+                    Form1->DH_DialogBox->FileName = StartupPictureName;
+                    Form1->Open1Click();
                     Form1->Close();
                 },
                 SettleMs);

@@ -119,6 +119,9 @@ std::optional<FileDialogResult> QtDialogHost::RunOpenDialog(const FileDialogRequ
     }
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                      [preview](const QString& path) { ShowPreview(*preview, path); });
+    if (!request.FileName.empty()) {
+        ShowPreview(*preview, QFileInfo(ToQt(request.FileName)).absoluteFilePath());
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -209,6 +212,16 @@ void TApplication::Terminate() {
 void TApplication::Post(std::function<void()> action, int delayMs) {
     QTimer::singleShot(delayMs, QCoreApplication::instance(),
                        [this, action = std::move(action)] { Guard(action); });
+}
+
+bool TApplication::CaptureAndCloseModalWindow(const std::string& path) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+        return false;
+    }
+    const bool saved = modal->grab().save(ToQt(path), "PNG");
+    modal->close();
+    return saved;
 }
 
 void TApplication::ShowException(const std::exception& error) {

@@ -170,8 +170,8 @@ void TRadioGroup::LayOutButtons() {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         QWidget* button = buttons_[i];
         const int height = std::min(share, button->sizeHint().height());
-        button->setGeometry(8, top + static_cast<int>(i) * share + (share - height) / 2,
-                            std::max(0, box->width() - 10), height);
+        button->setGeometry(6, top + static_cast<int>(i) * share + (share - height) / 2,
+                            std::max(0, box->width() - 8), height);
     }
 }
 
