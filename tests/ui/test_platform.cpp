@@ -134,3 +134,25 @@ TEST_F(PlatformTest, CreateFormSetsTheReferenceBeforeTheConstructorRuns) {
 
 } // namespace
 } // namespace dithora::testing
+
+namespace dithora::testing {
+namespace {
+
+// The Qt side of the seam: a real modal run inside the message loop, ended by the button's result.
+TEST_F(PlatformTest, RealModalRunEndsWithTheResultOfTheButtonPressed) {
+    TForm form(*app);
+    auto* ok = new TButton(&form);
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(&form);
+    cancel->OnClick = [&form] { form.Close(); };
+    QtDialogHost qt;
+    app->Post([ok] { ok->Click(); }, 10);
+    EXPECT_EQ(qt.ShowModal(form), mrOk);
+    EXPECT_FALSE(form.Visible());
+    app->Post([cancel] { cancel->Click(); }, 10);
+    EXPECT_EQ(qt.ShowModal(form), mrNone);
+    EXPECT_FALSE(form.Visible());
+}
+
+} // namespace
+} // namespace dithora::testing
