@@ -19,6 +19,8 @@ rm -f "$out"/main.png "$out"/preview.png "$out"/export.png "$out"/open.png
 # The program reads its start-up picture from the current folder.
 cd "$here/resources"
 export QT_QPA_PLATFORM=xcb
+# A sanitizer build would report what the system's D-Bus library keeps at exit; that is not ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 DITHORA_SCREENSHOT_DIR="$out" timeout 60 \
     xvfb-run -a -s "-screen 0 1024x768x24" "$build/dithora"
