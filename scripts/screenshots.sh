@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the desktop program under a virtual X display (Xvfb), lets it walk through its windows
-# (main window, preview window, export dialog, open dialog) and saves a PNG of each in docs/screenshots/.
+# (main window, image-mode menu, preview window, export dialog, open dialog) and saves a PNG of each in docs/screenshots/.
 # Usage: scripts/screenshots.sh [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,7 @@ if ! command -v xvfb-run >/dev/null; then
     exit 1
 fi
 mkdir -p "$out"
-rm -f "$out"/main.png "$out"/preview.png "$out"/export.png "$out"/open.png
+rm -f "$out"/main.png "$out"/preview.png "$out"/export.png "$out"/open.png "$out"/image-mode-menu.png
 # The program reads its start-up picture from the current folder.
 cd "$here/resources"
 export QT_QPA_PLATFORM=xcb
@@ -24,10 +24,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 DITHORA_SCREENSHOT_DIR="$out" timeout 60 \
     xvfb-run -a -s "-screen 0 1024x768x24" "$build/dithora"
-for shot in main preview export open; do
+for shot in main preview export open image-mode-menu; do
     if [ ! -s "$out/$shot.png" ]; then
         echo "screenshots: $out/$shot.png was not written" >&2
         exit 1
     fi
 done
-echo "screenshots: wrote $out/main.png, preview.png, export.png, open.png"
+echo "screenshots: wrote $out/main.png, preview.png, export.png, open.png, image-mode-menu.png"

@@ -15,6 +15,8 @@ void ScheduleScreenshotTour(TApplication& application, const std::string& folder
     application.Post(
         [&application, folder] {
             Form1->SaveScreenshot(folder + "/main.png");
+            Form1->EnhancedGrayscale1->Click();
+            Form1->ImageMdde1->SaveSubmenuScreenshot(folder + "/image-mode-menu.png");
             Form1->MagClick();
             application.Post(
                 [&application, folder] {

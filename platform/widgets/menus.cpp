@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 
 namespace dithora {
 
@@ -45,6 +46,15 @@ void TMenuItem::SetChecked(bool checked) {
 
 void TMenuItem::Click() {
     action_->trigger();
+}
+
+bool TMenuItem::SaveSubmenuScreenshot(const std::string& path) const {
+    if (submenu_ == nullptr) {
+        return false;
+    }
+    submenu_->ensurePolished();
+    submenu_->adjustSize();
+    return submenu_->grab().save(ToQt(path), "PNG");
 }
 
 TMainMenu::TMainMenu(TForm& form) : TComponent(&form), form_(form), bar_(new QMenuBar(form.Widget())) {
