@@ -34,7 +34,8 @@ for target in "${targets[@]}"; do
         failed+=("$target")
         tail -n 40 "$work/$target.log"
     fi
-    grep -E '^(stat::|Done )' "$work/$target.log" || true
+    # libFuzzer prints the final stats twice after a crash.
+    grep -E '^stat::' "$work/$target.log" | awk '!seen[$0]++' || true
 done
 
 if [ "${#failed[@]}" -gt 0 ]; then
