@@ -38,3 +38,6 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+screenshots: build
+	bash scripts/screenshots.sh $(BUILD)

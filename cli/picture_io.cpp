@@ -327,7 +327,7 @@ TBitmap LoadPicture(const std::string& path) {
     }
     std::fclose(file);
     TBitmap bitmap;
-    bitmap.LoadFromFile(path);
+    bitmap.LoadFromFile(path, MaxImageWidth, MaxImageHeight);
     return bitmap;
 }
 

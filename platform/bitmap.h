@@ -48,6 +48,11 @@ public:
     void LoadFromFile(const std::string& fileName);
     // The same decoder on bytes already in memory.
     void LoadFromBytes(std::span<const std::uint8_t> bytes);
+    // As above, but keeping only the top-left maxWidth x maxHeight part: the same pixels as loading the
+    // whole picture and then cutting it, while a file that claims a huge picture costs no more than
+    // the part kept. Sizes that can't be real are refused all the same.
+    void LoadFromFile(const std::string& fileName, int maxWidth, int maxHeight);
+    void LoadFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight);
 
     friend bool operator==(const TBitmap& a, const TBitmap& b) {
         return a.width_ == b.width_ && a.height_ == b.height_ && a.pixels_ == b.pixels_;

@@ -2,6 +2,7 @@
 #include "platform/bmp_decoder.h"
 #include "platform/vcl_errors.h"
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,14 @@ bool ReadMore(std::ifstream& in, std::vector<std::uint8_t>& bytes, std::uint64_t
 } // namespace
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
+    LoadFromFile(fileName, INT_MAX, INT_MAX);
+}
+
+void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
+    LoadFromBytes(bytes, INT_MAX, INT_MAX);
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName, int maxWidth, int maxHeight) {
     // Opening a folder succeeds on some systems and only its reading fails; it is no file either way.
     std::error_code ec;
     if (std::filesystem::is_directory(fileName, ec)) {
@@ -46,13 +55,13 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
             }
         }
     }
-    LoadFromBytes(bytes);
+    LoadFromBytes(bytes, maxWidth, maxHeight);
 }
 
-void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes) {
+void TBitmap::LoadFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight) {
     // Decoded into a separate buffer and swapped in only when complete, so a refused file leaves
     // this bitmap as it was.
-    DecodedBmp decoded = DecodeBmp(bytes);
+    DecodedBmp decoded = DecodeBmp(bytes, BmpRegion{maxWidth, maxHeight});
     pixels_ = std::move(decoded.Pixels);
     width_ = decoded.Width;
     height_ = decoded.Height;

@@ -237,15 +237,18 @@ void PutColor(std::uint8_t* p, const Bgr& c) {
 
 void DecodeUncompressed(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp& out,
                         std::size_t stride) {
+    // Only the rows and columns of the kept part are read; the check above the call has already
+    // made sure the file holds every row of the whole picture.
     if (bytes.size() - l.DataOffset < l.DataBytes) {
         throw EReadError();
     }
     constexpr Bgr black{0, 0, 0};
     const std::size_t paletteSize = l.Palette.size();
-    for (int fileRow = 0; fileRow < l.Height; ++fileRow) {
+    const int width = out.Width;
+    for (int row = 0; row < out.Height; ++row) {
+        const int fileRow = l.TopDown ? row : l.Height - 1 - row;
         const std::uint8_t* src =
             bytes.data() + l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes;
-        const int row = l.TopDown ? fileRow : l.Height - 1 - fileRow;
         std::uint8_t* dst = PixelAt(out, stride, 0, row);
         switch (l.BitCount) {
         case 1:
@@ -254,7 +257,7 @@ void DecodeUncompressed(const Layout& l, std::span<const std::uint8_t> bytes, De
             const int bits = l.BitCount;
             const int perByte = 8 / bits;
             const unsigned mask = (1u << bits) - 1;
-            for (int x = 0; x < l.Width; ++x) {
+            for (int x = 0; x < width; ++x) {
                 const int shift = 8 - bits * (x % perByte + 1);
                 const unsigned index = (src[x / perByte] >> shift) & mask;
                 PutColor(dst + 3 * x, index < paletteSize ? l.Palette[index] : black);
@@ -262,12 +265,12 @@ void DecodeUncompressed(const Layout& l, std::span<const std::uint8_t> bytes, De
             break;
         }
         case 24:
-            std::memcpy(dst, src, static_cast<std::size_t>(l.Width) * 3);
+            std::memcpy(dst, src, static_cast<std::size_t>(width) * 3);
             break;
         case 16:
         case 32: {
             const bool wide = l.BitCount == 32;
-            for (int x = 0; x < l.Width; ++x) {
+            for (int x = 0; x < width; ++x) {
                 const std::uint32_t pixel = wide ? Le32(src + 4 * x) : Le16(src + 2 * x);
                 dst[3 * x] = ScaleChannel(pixel, l.Blue);
                 dst[3 * x + 1] = ScaleChannel(pixel, l.Green);
@@ -292,10 +295,11 @@ void DecodeRle(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp&
     const std::size_t paletteSize = l.Palette.size();
     std::int64_t x = 0;
     std::int64_t y = 0; // counted from the bottom row
+    // Rows of the whole picture below the kept part are walked through but not stored.
     auto put = [&](unsigned index) {
-        if (x < l.Width && index < paletteSize) {
-            PutColor(PixelAt(out, stride, static_cast<int>(x), l.Height - 1 - static_cast<int>(y)),
-                     l.Palette[index]);
+        const std::int64_t row = l.Height - 1 - y;
+        if (x < out.Width && row < out.Height && index < paletteSize) {
+            PutColor(PixelAt(out, stride, static_cast<int>(x), static_cast<int>(row)), l.Palette[index]);
         }
         ++x;
     };
@@ -339,7 +343,7 @@ void DecodeRle(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp&
 
 } // namespace
 
-DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes) {
+DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes, BmpRegion region) {
     DecodedBmp out;
     if (bytes.empty()) {
         return out;
@@ -348,11 +352,11 @@ DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes) {
     if (l.DataOffset > bytes.size() || (!l.Rle() && bytes.size() - l.DataOffset < l.DataBytes)) {
         throw EReadError();
     }
-    const std::size_t stride = StrideFor(l.Width);
-    out.Width = l.Width;
-    out.Height = l.Height;
+    out.Width = std::min(l.Width, std::max(region.MaxWidth, 0));
+    out.Height = std::min(l.Height, std::max(region.MaxHeight, 0));
+    const std::size_t stride = StrideFor(out.Width);
     // Zero-filled: the row padding is 0 and RLE's unreached pixels are black.
-    out.Pixels.assign(stride * static_cast<std::size_t>(l.Height), 0);
+    out.Pixels.assign(stride * static_cast<std::size_t>(out.Height), 0);
     if (l.Rle()) {
         DecodeRle(l, bytes, out, stride);
     } else {

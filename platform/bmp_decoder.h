@@ -3,6 +3,7 @@
 // files into the 24-bit top-down layout of TBitmap (blue, green, red; rows StrideFor(width) bytes
 // apart, padding bytes 0) and never reads outside the bytes it is given.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,10 +20,18 @@ struct DecodedBmp {
 // The largest 24-bit copy the decoder will allocate; anything larger is refused before allocating.
 inline constexpr std::uint64_t MaxBmpPixelBytes = std::uint64_t{128} << 20;
 
-// Decodes a whole file image. An empty span gives a 0 x 0 picture. Throws EReadError when the bytes
-// end inside the headers, the palette or uncompressed pixel data, EInvalidGraphic for anything else
+// The part of a picture a caller wants: its top-left MaxWidth x MaxHeight pixels.
+struct BmpRegion {
+    int MaxWidth = INT_MAX;
+    int MaxHeight = INT_MAX;
+};
+
+// Decodes a file image, keeping only the top-left part that region names: the result equals the
+// whole picture cut to that size, but memory and time stay bounded by the part kept and the file's
+// bytes, however large the picture claims to be. An empty span gives a 0 x 0 picture. Throws EReadError when
+// the bytes end inside the headers, the palette or uncompressed pixel data, EInvalidGraphic for anything else
 // refused (checked before any pixel memory is allocated).
-DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes);
+DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes, BmpRegion region = {});
 
 // How many leading bytes of a file DecodeBmp can use at most, judged from a prefix that holds at
 // least the headers and the palette (BmpHeaderPrefix bytes, or the whole file if shorter). Lets a file

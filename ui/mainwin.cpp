@@ -147,7 +147,7 @@ void TForm1::Open1Click() {
     }
     // Loaded beside the current picture, which stays untouched if loading or admission fails.
     TBitmap candidate;
-    candidate.LoadFromFile(DH_DialogBox->FileName);
+    candidate.LoadFromFile(DH_DialogBox->FileName, MaxImageWidth, MaxImageHeight);
     ApplyNewImage(candidate);
 }
 

@@ -410,5 +410,42 @@ TEST(LoadFromFile, LargePictureAcrossSeveralReads) {
     EXPECT_TRUE(fromFile == fromBytes);
 }
 
+TEST(LoadFromFile, HugeRlePictureCostsOnlyThePartKept) {
+    // 8000 x 5000 is a 120 MB 24-bit copy: real enough to accept, far too big to allocate for a
+    // 10 KB file when only its top-left 240 x 128 pixels are wanted. The stream steps up through
+    // every row to the top one and paints two pixels there.
+    constexpr int width = 8000;
+    constexpr int height = 5000;
+    Bytes stream;
+    for (int row = 0; row < height - 1; ++row) {
+        stream.insert(stream.end(), {0, 0}); // end of line
+    }
+    stream.insert(stream.end(), {2, 1, 0, 1}); // two pixels of index 1, end of bitmap
+    const Bytes bytes = MakeBmp(Spec([&](BmpSpec& s) {
+        s.Width = width, s.Height = height, s.BitCount = 8, s.Compression = 1;
+        s.Palette = Palette({C0, C1}), s.Pixels = stream;
+    }));
+    test::TempDir dir;
+    const std::string path = dir.Write("huge.bmp", bytes);
+
+    TBitmap part;
+    largestAllocation = 0;
+    watchAllocations = true;
+    part.LoadFromFile(path, 240, 128);
+    watchAllocations = false;
+    EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
+    ASSERT_EQ(part.Width(), 240);
+    ASSERT_EQ(part.Height(), 128);
+    const std::uint8_t c1[3] = {0xC0, 0xB0, 0xA0};
+    EXPECT_EQ(0, std::memcmp(part.ScanLine(0), c1, 3));
+    EXPECT_EQ(0, std::memcmp(part.ScanLine(0) + 3, c1, 3));
+    for (int y = 0; y < part.Height(); ++y) {
+        for (int x = y == 0 ? 2 : 0; x < part.Width(); ++x) {
+            const std::uint8_t* p = part.ScanLine(y) + 3 * x;
+            ASSERT_EQ(p[0] | p[1] | p[2], 0) << x << ", " << y;
+        }
+    }
+}
+
 } // namespace
 } // namespace dithora

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <fstream>
 #include <iterator>
 
@@ -40,6 +43,42 @@ TEST_P(GoodBmp, LoadsTheSameFromFileAndFromBytes) {
 INSTANTIATE_TEST_SUITE_P(Corpus, GoodBmp, testing::ValuesIn(CorpusFiles("g")),
                          [](const testing::TestParamInfo<std::string>& caseInfo) {
                              return test::CorpusTestName(caseInfo.param);
+                         });
+
+// Loading only the top-left part must give exactly the whole picture cut to that part, for every
+// encoding in the corpus (bottom-up, top-down, RLE, palettes, bit fields).
+class CorpusRegion : public testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusRegion, EqualsTheWholePictureCut) {
+    TBitmap whole;
+    try {
+        whole.LoadFromFile(GetParam());
+    } catch (const Exception&) {
+        GTEST_SKIP() << "refused as a whole";
+    }
+    for (const auto& [maxWidth, maxHeight] : {std::pair{1, 1}, {50, 20}, {127, 63}, {240, 128}}) {
+        TBitmap cut = whole;
+        cut.SetSize(std::min(cut.Width(), maxWidth), std::min(cut.Height(), maxHeight));
+        TBitmap part;
+        part.LoadFromFile(GetParam(), maxWidth, maxHeight);
+        EXPECT_TRUE(part == cut) << maxWidth << " x " << maxHeight;
+        TBitmap fromBytes;
+        fromBytes.LoadFromBytes(ReadAll(GetParam()), maxWidth, maxHeight);
+        EXPECT_TRUE(fromBytes == cut) << maxWidth << " x " << maxHeight;
+    }
+}
+
+std::vector<std::string> AllCorpusFiles() {
+    std::vector<std::string> files = CorpusFiles("g");
+    const std::vector<std::string> bad = CorpusFiles("b");
+    files.insert(files.end(), bad.begin(), bad.end());
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRegion, testing::ValuesIn(AllCorpusFiles()),
+                         [](const testing::TestParamInfo<std::string>& caseInfo) {
+                             const bool good = caseInfo.param.find("/g/") != std::string::npos;
+                             return std::string(good ? "g_" : "b_") + test::CorpusTestName(caseInfo.param);
                          });
 
 // What one load of a damaged file gave: the error text, or the picture.
