@@ -108,6 +108,8 @@ TEST(ParseArguments, RefusesBadUsageWithOneLineSayingWhy) {
         {{"-q"}, "no input file"},
         {{"--frobnicate", "in.bmp"}, "unknown option '--frobnicate'"},
         {{"-x", "in.bmp"}, "unknown option '-x'"},
+        {{"--lev\nels=4", "in.bmp"}, "unknown option '--lev\\nels'"},
+        {{"--\x1b[2J", "in.bmp"}, "unknown option '--\\x1b[2J'"},
         {{"-rx", "in.bmp"}, "unknown option '-x'"},
         {{"in.bmp", "-o"}, "option '-o' needs a value"},
         {{"in.bmp", "--levels"}, "option '--levels' needs a value"},
