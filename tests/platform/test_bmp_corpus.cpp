@@ -53,8 +53,16 @@ TEST_P(CorpusRegion, EqualsTheWholePictureCut) {
     TBitmap whole;
     try {
         whole.LoadFromFile(GetParam());
-    } catch (const Exception&) {
-        GTEST_SKIP() << "refused as a whole";
+    } catch (const Exception& refused) {
+        // A file refused as a whole is refused with the same text whatever part is asked for.
+        TBitmap part;
+        try {
+            part.LoadFromFile(GetParam(), 50, 20);
+            ADD_FAILURE() << "part loaded, whole refused: " << refused.what();
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), refused.what());
+        }
+        return;
     }
     for (const auto& [maxWidth, maxHeight] : {std::pair{1, 1}, {50, 20}, {127, 63}, {240, 128}}) {
         TBitmap cut = whole;
