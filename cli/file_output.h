@@ -1,7 +1,8 @@
 #pragma once
-// Replacing a file all at once: the bytes go to a temporary file in the same folder, which is moved
-// over the target only when every byte is written and flushed. On failure the old file is untouched
-// and no temporary file is left.
+// The command line's outputs (exports to standard output aside, previews) are replaced all at once
+// by the export's file writer, with the export's message texts.
+
+#include "export/export_texts.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,8 @@
 
 namespace dithora::cli {
 
-inline constexpr const char* OpenForWritingError =
-    "There was an error opening the file for writing operations";
-inline constexpr const char* WritingErrorPrefix = "There was an error writing the file ";
+inline constexpr const char* OpenForWritingError = texts::OpenFailed.data();
+inline constexpr const char* WritingErrorPrefix = texts::WriteFailed.data();
 
 // Nothing on success, otherwise the message: the opening error for a target that can't be created
 // (a folder, a missing folder, an unwritable file), the writing error with the path for a write that

@@ -327,12 +327,12 @@ int FuzzLoader(const std::uint8_t* data, std::size_t size) {
     const TBitmap marker = MarkerPicture();
     TBitmap first = marker;
     try {
-        first.LoadFromBytes(bytes);
+        first.LoadFromBytes(bytes, MaxImageWidth, MaxImageHeight);
     } catch (const Exception&) {
         Check(first == marker, "a refused file changed the bitmap");
         TBitmap again;
         try {
-            again.LoadFromBytes(bytes);
+            again.LoadFromBytes(bytes, MaxImageWidth, MaxImageHeight);
         } catch (const Exception&) {
             return 0;
         }
@@ -349,7 +349,7 @@ int FuzzLoader(const std::uint8_t* data, std::size_t size) {
     first = TBitmap();
     TBitmap second = marker;
     try {
-        second.LoadFromBytes(bytes);
+        second.LoadFromBytes(bytes, MaxImageWidth, MaxImageHeight);
     } catch (const Exception&) {
         Fail("the same bytes were accepted once and refused once");
     }
@@ -374,7 +374,7 @@ int FuzzPipeline(const std::uint8_t* data, std::size_t size) {
 
     TBitmap candidate;
     try {
-        candidate.LoadFromBytes(rest);
+        candidate.LoadFromBytes(rest, MaxImageWidth, MaxImageHeight);
     } catch (const Exception&) {
         candidate = RawPicture(settings.RawWidth, settings.RawHeight, rest);
     }

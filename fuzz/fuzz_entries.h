@@ -12,7 +12,7 @@
 
 namespace dithora {
 
-// TBitmap::LoadFromBytes on the whole input.
+// TBitmap::LoadFromBytes on the whole input, keeping the top-left 240 x 128 part as the program does.
 int FuzzLoader(const std::uint8_t* data, std::size_t size);
 
 // A picture (the BMP after a small header of settings, or raw pixels when the BMP is refused)

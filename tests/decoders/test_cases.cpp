@@ -40,7 +40,9 @@ TPicture FromFunction(std::string name, int width, int height, int colorCount, a
 }
 
 void Append(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint8_t value) {
-    bytes.insert(bytes.end(), count, value);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes.push_back(value);
+    }
 }
 
 // 1920 bytes (160 x 96 / 8) that put the marker value in every position a run can take, and the

@@ -10,6 +10,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <array>
 #include <filesystem>
 #include <map>
@@ -55,10 +57,10 @@ TEST_P(GoodBmpAgainstQt, SamePixels) {
                                                 Widen(q[2], bits[2])};
             if (a[0] != b[2] || a[1] != b[1] || a[2] != b[0]) {
                 if (mismatches++ == 0) {
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): ours rgb " +
-                            std::to_string(a[2]) + "," + std::to_string(a[1]) + "," + std::to_string(a[0]) +
-                            " Qt " + std::to_string(b[0]) + "," + std::to_string(b[1]) + "," +
-                            std::to_string(b[2]);
+                    std::ostringstream where;
+                    where << "(" << x << ", " << y << "): ours rgb " << int{a[2]} << "," << int{a[1]} << ","
+                          << int{a[0]} << " Qt " << int{b[0]} << "," << int{b[1]} << "," << int{b[2]};
+                    first = where.str();
                 }
             }
         }
