@@ -36,8 +36,11 @@ test-sanitize: deps
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+fuzz-smoke: deps
+	bash fuzz/run-smoke.sh
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
 
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
