@@ -6,6 +6,7 @@
 // random choice is taken straight from std::mt19937's output (no distribution objects, whose
 // algorithms differ between standard libraries), so a seed gives the same walk everywhere.
 
+#include "disk_faults.h"
 #include "fake_dialogs.h"
 
 #include "export/export_command.h"
@@ -76,44 +77,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     }
     return entries;
 }
-
-// The dialog host of the window tests, plus a hook that runs while the save dialog is open: the user
-// (or someone else) changes the disk before the dialog answers.
-class SoakDialogs : public FakeDialogs {
-public:
-    std::function<void()> WhileSaveDialogOpen;
-
-    std::optional<FileDialogResult> RunSaveDialog(const FileDialogRequest& request) override {
-        if (WhileSaveDialogOpen) {
-            std::exchange(WhileSaveDialogOpen, {})();
-        }
-        return FakeDialogs::RunSaveDialog(request);
-    }
-};
-
-// A full disk, for this process only: every file write past `bytes` fails with EFBIG (SIGXFSZ is
-// ignored, so the process lives on). The previous limit and signal disposition come back when this
-// object goes.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previousLimit_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previousLimit_;
-        limit.rlim_cur = std::min(bytes, previousLimit_.rlim_max);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &previousLimit_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit previousLimit_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
 
 // The view's left, top, width, height.
 struct Bounds {
@@ -705,7 +668,7 @@ private:
 
     std::mt19937 rng_;
     fs::path root_, in_, out_, previousFolder_;
-    SoakDialogs dialogs_;
+    DiskChangingDialogs dialogs_;
     std::unique_ptr<TApplication> app_;
     Model model_;
     TConversionState reference_;

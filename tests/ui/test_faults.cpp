@@ -1,6 +1,7 @@
 // Faults met through the windows: the disk changing or filling up while an export runs, and start-up
 // pictures that are broken in ways a short header doesn't show.
 
+#include "disk_faults.h"
 #include "ui_fixture.h"
 
 #include "export/export_command.h"
@@ -19,42 +20,6 @@ namespace dithora::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The fake dialog host, plus something that happens to the disk while the save dialog is open.
-class DiskChangingDialogs : public FakeDialogs {
-public:
-    std::function<void()> WhileSaveDialogOpen;
-
-    std::optional<FileDialogResult> RunSaveDialog(const FileDialogRequest& request) override {
-        if (WhileSaveDialogOpen) {
-            std::exchange(WhileSaveDialogOpen, {})();
-        }
-        return FakeDialogs::RunSaveDialog(request);
-    }
-};
-
-// A full disk for this process: file writes past `bytes` fail with EFBIG (SIGXFSZ ignored). The
-// limit and the signal's disposition are restored when this object goes.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previousLimit_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previousLimit_;
-        limit.rlim_cur = std::min(bytes, previousLimit_.rlim_max);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &previousLimit_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit previousLimit_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
 
 std::vector<std::string> NamesIn(const fs::path& folder) {
     std::vector<std::string> names;
