@@ -5,7 +5,9 @@
 
 namespace dithora {
 
-TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
+TBitmap::TBitmap(int width, int height) {
+    SetSize(width, height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);

@@ -16,7 +16,8 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 
 std::vector<std::uint8_t> EncodeBmp(const TBitmap& bitmap) {
     constexpr std::uint32_t headersSize = 14 + 40;
-    const auto imageSize = static_cast<std::uint32_t>(bitmap.Stride() * static_cast<std::size_t>(bitmap.Height()));
+    const auto imageSize =
+        static_cast<std::uint32_t>(bitmap.Stride() * static_cast<std::size_t>(bitmap.Height()));
     std::vector<std::uint8_t> out;
     out.reserve(headersSize + imageSize);
     out.push_back('B');
