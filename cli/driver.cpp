@@ -186,13 +186,7 @@ std::optional<std::string> WriteOutput(const std::string& output, std::string_vi
 }
 
 int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
-    TBitmap source;
-    TBitmap destination;
-    TBitmap preview;
-    TConversionState state;
-    state.SourceBitmap = &source;
-    state.DestinationBitmap = &destination;
-    state.PreviewBitmap = &preview;
+    TStandaloneConversion state;
     state.ColorCount = options.Levels;
     state.RleCompressed = options.Rle;
 
@@ -272,7 +266,7 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
 
     if (options.Preview) {
         const auto type = PictureTypeFor(*options.Preview).value_or(PictureFileType::Png);
-        const std::vector<std::uint8_t> picture = EncodePicture(destination, type);
+        const std::vector<std::uint8_t> picture = EncodePicture(state.Destination, type);
         const std::string previewPath = Absolute(*options.Preview);
         if (const auto failure = ReplaceFile(previewPath, picture)) {
             reporter.Line(AboutOutput(previewPath, *failure));

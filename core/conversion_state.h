@@ -61,4 +61,21 @@ public:
     std::string StatusText() const { return SizeText(ImageWidth, ImageHeight); }
 };
 
+// A conversion that owns its three bitmaps, for callers without windows (the command line, the fuzz
+// targets, tests). Not copyable: the state points into the object itself.
+class TStandaloneConversion : public TConversionState {
+public:
+    TStandaloneConversion() {
+        SourceBitmap = &Source;
+        DestinationBitmap = &Destination;
+        PreviewBitmap = &Preview;
+    }
+    TStandaloneConversion(const TStandaloneConversion&) = delete;
+    TStandaloneConversion& operator=(const TStandaloneConversion&) = delete;
+
+    TBitmap Source;
+    TBitmap Destination;
+    TBitmap Preview;
+};
+
 } // namespace dithora

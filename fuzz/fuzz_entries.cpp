@@ -363,13 +363,8 @@ int FuzzPipeline(const std::uint8_t* data, std::size_t size) {
     const PipelineSettings settings = ReadSettings(input);
     const std::span<const std::uint8_t> rest = input.subspan(std::min(size, PipelineHeaderSize));
 
-    TBitmap source(128, 64);
-    TBitmap destination;
-    TBitmap preview;
-    TConversionState state;
-    state.SourceBitmap = &source;
-    state.DestinationBitmap = &destination;
-    state.PreviewBitmap = &preview;
+    TStandaloneConversion state;
+    state.Source.SetSize(128, 64);
     state.ColorCount = settings.ColorCount;
 
     TBitmap candidate;
@@ -378,12 +373,12 @@ int FuzzPipeline(const std::uint8_t* data, std::size_t size) {
     } catch (const Exception&) {
         candidate = RawPicture(settings.RawWidth, settings.RawHeight, rest);
     }
-    const TBitmap sourceBefore = source;
+    const TBitmap sourceBefore = state.Source;
     const std::vector<std::uint8_t> levelsBefore = state.LevelData;
     if (state.AdmitPicture(candidate).has_value()) {
         // Refused: nothing of the previous picture may have changed; go on with it.
         Check(state.ImageWidth == 128 && state.ImageHeight == 64 && state.LevelData == levelsBefore &&
-                  source == sourceBefore,
+                  state.Source == sourceBefore,
               "a refused picture changed the conversion state");
     }
     state.ResizeResultBitmaps();
