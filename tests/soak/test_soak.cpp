@@ -6,6 +6,7 @@
 // random choice is taken straight from std::mt19937's output (no distribution objects, whose
 // algorithms differ between standard libraries), so a seed gives the same walk everywhere.
 
+#include "bmp_bytes.h"
 #include "disk_faults.h"
 #include "fake_dialogs.h"
 
@@ -316,26 +317,6 @@ private:
         Open(path);
     }
 
-    // A well-formed 24-bit BMP header for the size given, with no pixels after it.
-    static std::string HeaderOnly(std::int32_t width, std::int32_t height) {
-        std::string bytes(54, '\0');
-        const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
-            for (int i = 0; i < 4; ++i) {
-                bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-            }
-        };
-        bytes[0] = 'B';
-        bytes[1] = 'M';
-        put32(2, 54);
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, static_cast<std::uint32_t>(width));
-        put32(22, static_cast<std::uint32_t>(height));
-        bytes[26] = 1;  // planes
-        bytes[28] = 24; // bits per pixel
-        return bytes;
-    }
-
     void OpenBadPicture() {
         const fs::path path = in_ / ("bad" + std::to_string(Below(3)) + ".bmp");
         std::string shownError;
@@ -385,7 +366,7 @@ private:
             kind_ = beyond ? "open a huge declared size" : "open a large declared size, no pixels";
             description_ =
                 "open a header declaring " + std::to_string(width) + " x " + std::to_string(height);
-            WriteAll(path, HeaderOnly(width, height) + std::string(Below(64), '\x55'));
+            WriteAll(path, Bmp24Bytes(width, height, 0) + std::string(Below(64), '\x55'));
             shownError = beyond ? "Bitmap image is not valid" : "Stream read error";
             break;
         }

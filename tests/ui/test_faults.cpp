@@ -1,6 +1,7 @@
 // Faults met through the windows: the disk changing or filling up while an export runs, and start-up
 // pictures that are broken in ways a short header doesn't show.
 
+#include "bmp_bytes.h"
 #include "disk_faults.h"
 #include "ui_fixture.h"
 
@@ -114,26 +115,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, ExportDiskFaultTest,
                              return std::string(param.param.Name);
                          });
 
-// A 24-bit BMP of the given size: its header and pixel rows (all mid gray).
-std::string Bmp(int width, int height, std::size_t pixelBytes) {
-    std::string bytes(54, '\0');
-    const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-        }
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(54 + pixelBytes));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    return bytes + std::string(pixelBytes, '\x80');
-}
-
 struct StartupCase {
     const char* Name;
     std::string Content; // empty: a folder named like the picture
@@ -164,10 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, StartupFaultTest,
     ::testing::Values(
         // 128 x 64 rows of 384 bytes: one byte short of the last row's pixels.
-        StartupCase{"PixelsCutShort", Bmp(128, 64, 384 * 64 - 1), "Stream read error"},
-        StartupCase{"HeaderOnly", Bmp(128, 64, 0), "Stream read error"},
-        StartupCase{"HugeDeclaredSize", Bmp(60000, 60000, 16), "Bitmap image is not valid"},
-        StartupCase{"ZeroWidth", Bmp(0, 64, 0), "Bitmap image is not valid"},
+        StartupCase{"PixelsCutShort", Bmp24Bytes(128, 64, 384 * 64 - 1), "Stream read error"},
+        StartupCase{"HeaderOnly", Bmp24Bytes(128, 64, 0), "Stream read error"},
+        StartupCase{"HugeDeclaredSize", Bmp24Bytes(60000, 60000, 16), "Bitmap image is not valid"},
+        StartupCase{"ZeroWidth", Bmp24Bytes(0, 64, 0), "Bitmap image is not valid"},
         StartupCase{"Folder", {}, "Cannot open file qorlogo.bmp"}),
     [](const ::testing::TestParamInfo<StartupCase>& param) { return std::string(param.param.Name); });
 
