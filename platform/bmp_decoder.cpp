@@ -237,8 +237,8 @@ void PutColor(std::uint8_t* p, const Bgr& c) {
 
 void DecodeUncompressed(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp& out,
                         std::size_t stride) {
-    // Only the rows and columns of the kept part are read; the check above the call has already
-    // made sure the file holds every row of the whole picture.
+    // The file holds every row of the whole picture (checked here and by the caller before
+    // allocating); only the rows and columns of the kept part are read.
     if (bytes.size() - l.DataOffset < l.DataBytes) {
         throw EReadError();
     }

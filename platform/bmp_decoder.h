@@ -28,9 +28,9 @@ struct BmpRegion {
 
 // Decodes a file image, keeping only the top-left part that region names: the result equals the
 // whole picture cut to that size, but memory and time stay bounded by the part kept and the file's
-// bytes, however large the picture claims to be. An empty span gives a 0 x 0 picture. Throws EReadError when
-// the bytes end inside the headers, the palette or uncompressed pixel data, EInvalidGraphic for anything else
-// refused (checked before any pixel memory is allocated).
+// bytes, however large the picture claims to be. An empty span gives a 0 x 0 picture. Throws
+// EReadError when the bytes end inside the headers, the palette or uncompressed pixel data,
+// EInvalidGraphic for anything else refused (checked before any pixel memory is allocated).
 DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes, BmpRegion region = {});
 
 // How many leading bytes of a file DecodeBmp can use at most, judged from a prefix that holds at

@@ -39,6 +39,8 @@ TPicture FromFunction(std::string name, int width, int height, int colorCount, a
     return picture;
 }
 
+// A loop rather than insert(end, count, value): GCC 12 at -O2 inlines that into a memmove it then
+// wrongly reports as out of bounds (-Warray-bounds).
 void Append(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint8_t value) {
     for (std::size_t i = 0; i < count; ++i) {
         bytes.push_back(value);

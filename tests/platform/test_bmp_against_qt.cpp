@@ -10,11 +10,10 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <array>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 namespace dithora {
 namespace {

@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <utility>
-
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace dithora {
 namespace {
