@@ -10,9 +10,13 @@ build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 targets=(loader pipeline cli_args)
 
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "$build/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DDITHORA_FUZZ=ON -DDITHORA_BUILD_UI=OFF -DDITHORA_BUILD_BENCH=OFF
+        -DDITHORA_FUZZ=ON -DDITHORA_BUILD_UI=OFF -DDITHORA_BUILD_BENCH=OFF "${launcher[@]}"
 fi
 cmake --build "$build" --target "${targets[@]/#/fuzz_}" -j "${JOBS:-2}"
 
