@@ -32,9 +32,14 @@ for target in "${targets[@]}"; do
     mkdir -p "$work/$target" "$build/fuzz-artifacts/$target"
     cp -R "$root/fuzz/corpus/$target/." "$work/$target/"
     echo "== fuzz_$target: ${seconds} s"
+    # The loader also starts from the BMP suite in the repository (read only: new inputs go to the copy).
+    seeds=()
+    if [ "$target" = loader ]; then
+        seeds=("$root/tests/data/bmpsuite/g" "$root/tests/data/bmpsuite/b")
+    fi
     if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 \
         -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target/" "$work/$target" \
-        >"$work/$target.log" 2>&1; then
+        "${seeds[@]}" >"$work/$target.log" 2>&1; then
         failed+=("$target")
         tail -n 40 "$work/$target.log"
     fi

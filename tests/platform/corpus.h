@@ -1,5 +1,5 @@
 #pragma once
-// The public BMP test corpus beside the repository: g/ holds files every reader must load,
+// The public BMP test corpus (tests/data/bmpsuite): g/ holds files every reader must load,
 // b/ damaged files.
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -25,6 +26,14 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
 TEST(BmpCorpus, IsPresent) {
     EXPECT_GE(CorpusFiles("g").size(), 20u) << DITHORA_BMPSUITE_DIR;
     EXPECT_GE(CorpusFiles("b").size(), 10u) << DITHORA_BMPSUITE_DIR;
+}
+
+// A clone on its own must test itself: the corpus is part of the repository, not a folder beside it.
+TEST(BmpCorpus, LiesInsideTheRepository) {
+    const std::filesystem::path source = std::filesystem::weakly_canonical(DITHORA_SOURCE_DIR);
+    const std::filesystem::path corpus = std::filesystem::weakly_canonical(DITHORA_BMPSUITE_DIR);
+    const std::filesystem::path relative = corpus.lexically_relative(source);
+    EXPECT_FALSE(relative.empty() || *relative.begin() == "..") << corpus << " outside " << source;
 }
 
 class GoodBmp : public testing::TestWithParam<std::string> {};
