@@ -10,7 +10,7 @@ packages=(
     binutils-z80 binutils-m68k-linux-gnu
     libz80ex-dev qemu-user
     clang libclang-rt-14-dev
-    xvfb xauth hyperfine imagemagick valgrind time
+    xvfb xauth hyperfine imagemagick graphicsmagick netpbm valgrind time
 )
 
 missing=()

@@ -1,13 +1,20 @@
 // The window side of a slider move: OnChange, the conversion of a 240 x 128 picture and the
 // repaint of the destination view and the double-size preview, both shown, on the offscreen
-// platform (QT_QPA_PLATFORM is set to offscreen unless the caller chose a platform).
+// platform (QT_QPA_PLATFORM is set to offscreen unless the caller chose a platform). The ratios are
+// to floor (c): two widgets of the same sizes painting images already in Qt's native
+// QImage::Format_RGB32, timed alternately in the same run.
 
+#include "bench/support/alternated.h"
+#include "core/conversion_state.h"
 #include "platform/bitmap_writer.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/mainwin.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +22,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace dithora;
+namespace bench = dithora::bench;
+
+// Calls of each workload in a row, each turn of the alternation.
+constexpr int CallsPerTurn = 10;
 
 TBitmap Ramp(int width, int height) {
     TBitmap bitmap(width, height);
@@ -96,6 +108,88 @@ void BM_RepaintBothViews(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintBothViews)->Unit(benchmark::kMicrosecond);
+
+// Floor (c): a shown window that paints an image already in the native format at its top-left corner.
+class FloorView : public QWidget {
+public:
+    FloorView(int width, int height) : image_(width, height, QImage::Format_RGB32) {
+        image_.fill(Qt::gray);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(width, height);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+// The two views' repaints against floor (c).
+void BM_RepaintToFloor(benchmark::State& state) {
+    Program program;
+    FloorView destination(240, 128);
+    FloorView preview(480, 256);
+    QApplication::processEvents();
+    bench::RunAlternated(state,
+                         {{"repaint",
+                           [] {
+                               Form1->DestinationImage->Repaint();
+                               Form2->BigImagePreview->Repaint();
+                           }},
+                          {"floor",
+                           [&] {
+                               destination.repaint();
+                               preview.repaint();
+                           }}},
+                         CallsPerTurn);
+}
+BENCHMARK(BM_RepaintToFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A slider move to both views repainted, against floor (c) plus the conversion: the counter
+// "(slider-conversion)/floor" is what the move costs beyond converting, in paints of floor (c). The
+// conversion is the desktop one (levels, destination and preview) on a picture of the same size.
+void BM_SliderToFloorPlusConversion(benchmark::State& state) {
+    Program program;
+    FloorView destination(240, 128);
+    FloorView preview(480, 256);
+    QApplication::processEvents();
+    TStandaloneConversion conversion;
+    TBitmap picture = Ramp(240, 128);
+    if (conversion.AdmitPicture(picture)) {
+        state.SkipWithError("picture refused");
+        return;
+    }
+    conversion.ResizeResultBitmaps();
+    int position = 0;
+    const auto seconds = bench::RunAlternated(state,
+                                              {{"slider",
+                                                [&] {
+                                                    position = position == 10 ? -10 : 10;
+                                                    Form1->ScrollBarBright->SetPosition(position);
+                                                }},
+                                               {"floor",
+                                                [&] {
+                                                    destination.repaint();
+                                                    preview.repaint();
+                                                }},
+                                               {"conversion",
+                                                [&] {
+                                                    conversion.ConvertImage(position, 100);
+                                                    benchmark::DoNotOptimize(conversion.LevelData.data());
+                                                }}},
+                                              CallsPerTurn);
+    std::vector<double> beyond;
+    for (std::size_t round = 0; round < seconds[0].size(); ++round) {
+        beyond.push_back((seconds[0][round] - seconds[2][round]) / seconds[1][round]);
+    }
+    state.counters["(slider-conversion)/floor"] = bench::Median(beyond);
+}
+BENCHMARK(BM_SliderToFloorPlusConversion)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

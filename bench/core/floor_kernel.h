@@ -1,0 +1,42 @@
+#pragma once
+// Floor (a): the least a conversion to levels can do on this machine. It reads the three bytes of every
+// pixel, looks the level of their sum up in a 766-entry table made beforehand, and stores one byte.
+// Every conversion benchmark times itself against this, alternately, and prints the ratio.
+
+#include "core/quantiser.h"
+#include "platform/bitmap.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace dithora::bench {
+
+// b + g + r runs from 0 to 765.
+using TLevelTable = std::array<std::uint8_t, 766>;
+
+// The levels the conversion gives each channel sum, worked out with the core's own contrast curve.
+inline TLevelTable LevelTable(int colorCount, int brightness, int contrast) {
+    const auto curve = ContrastCurve(contrast);
+    TLevelTable table{};
+    for (int sum = 0; sum < 766; ++sum) {
+        const int q =
+            curve[static_cast<std::size_t>(sum / 3 + brightness - MinShiftedGray)] / (256 / colorCount);
+        table[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(colorCount - 1 - q);
+    }
+    return table;
+}
+
+inline void FloorKernel(const TBitmap& source, const TLevelTable& table, std::span<std::uint8_t> levels) {
+    const int width = source.Width();
+    std::uint8_t* out = levels.data();
+    for (int y = 0; y < source.Height(); ++y) {
+        const std::uint8_t* in = source.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            out[x] = table[std::size_t{in[3 * x]} + in[3 * x + 1] + in[3 * x + 2]];
+        }
+        out += width;
+    }
+}
+
+} // namespace dithora::bench
