@@ -8,7 +8,7 @@ CTEST_FLAGS = --output-on-failure --no-tests=error --schedule-random -j $(JOBS)
 # ccache, where installed, keeps rebuilds of unchanged sources cheap across build folders and clones.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz-smoke screenshots clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz-smoke screenshots clean install package
 
 all: build
 
@@ -22,6 +22,15 @@ configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# PREFIX: where `make install` puts the programs and their files (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/dithora_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 run: build
 	@bash scripts/run.sh $(BUILD)

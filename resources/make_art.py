@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the program's artwork as XPM files: the magnifier icon and the window icons.
+"""Draws the program's artwork: the magnifier icon and the window icons as XPM files, and the
+desktop icon in the hicolor theme's sizes as PNG plus a scalable SVG (icons/hicolor/).
 
 Run from this folder: python3 make_art.py. Standard library only; the output is committed.
 """
 import math
+import os
+import struct
+import zlib
+
+# The hicolor theme's usual application icon sizes, in pixels.
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 
 def write_xpm(path, name, pixels, palette):
@@ -18,6 +25,39 @@ def write_xpm(path, name, pixels, palette):
         out.write(f'static const char *{name}[] = {{\n')
         out.write('\n'.join(lines))
         out.write('\n};\n')
+
+
+def write_png(path, pixels, palette):
+    """pixels: rows of palette keys; palette: key -> '#rrggbb'. 8-bit RGB, no ancillary chunks, so
+    the bytes depend on the drawing only."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    height, width = len(pixels), len(pixels[0])
+    rgb = {key: bytes.fromhex(colour[1:]) for key, colour in palette.items()}
+    raw = b''.join(b'\0' + b''.join(rgb[key] for key in row) for row in pixels)
+    with open(path, 'wb') as out:
+        out.write(b'\x89PNG\r\n\x1a\n')
+        out.write(chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)))
+        out.write(chunk(b'IDAT', zlib.compress(raw, 9)))
+        out.write(chunk(b'IEND', b''))
+
+
+def write_svg(path, pixels, palette):
+    """The pixel drawing as squares, one rectangle per run of a colour in a row."""
+    height, width = len(pixels), len(pixels[0])
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+             f'viewBox="0 0 {width} {height}" shape-rendering="crispEdges">']
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < width:
+            end = x
+            while end < width and row[end] == row[x]:
+                end += 1
+            parts.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{palette[row[x]]}"/>')
+            x = end
+    parts.append('</svg>')
+    with open(path, 'w', newline='\n') as out:
+        out.write('\n'.join(parts) + '\n')
 
 
 def magnifier():
@@ -98,3 +138,9 @@ if __name__ == '__main__':
     write_xpm('magnifier.xpm', 'magnifier', *magnifier())
     write_xpm('dithora.xpm', 'dithora', *window_icon(32))
     write_xpm('export.xpm', 'export', *export_icon())
+    for size in ICON_SIZES:
+        folder = f'icons/hicolor/{size}x{size}/apps'
+        os.makedirs(folder, exist_ok=True)
+        write_png(f'{folder}/dithora.png', *window_icon(size))
+    os.makedirs('icons/hicolor/scalable/apps', exist_ok=True)
+    write_svg('icons/hicolor/scalable/apps/dithora.svg', *window_icon(32))

@@ -11,6 +11,7 @@ packages=(
     libz80ex-dev qemu-user
     clang libclang-rt-14-dev
     xvfb xauth hyperfine imagemagick graphicsmagick netpbm valgrind time
+    dpkg-dev lintian mandoc desktop-file-utils appstream bash-completion zsh file gzip
 )
 
 missing=()

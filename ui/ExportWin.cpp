@@ -5,6 +5,7 @@
 #include "ui/mainwin.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace dithora {
 
@@ -45,7 +46,6 @@ TExportForm::TExportForm(TApplication& application) : TForm(application) {
     SetBorderStyle(TFormBorderStyle::bsSizeable);
     SetFormStyle(TFormStyle::fsStayOnTop);
     SetPosition(TPosition::poDesigned);
-    SetFont(TFont{"MS Sans Serif", -11, false});
     SetIcon("export.xpm");
     SetLeft(320);
     SetTop(247);
@@ -95,10 +95,25 @@ TExportForm::TExportForm(TApplication& application) : TForm(application) {
     RadioGroupExportOptions->SetTabOrder(3);
     RadioGroupAsmFormat->SetTabOrder(4);
 
+    FitFont(TFont{"MS Sans Serif", -11, false});
+
     RadioGroupExportOptions->OnClick = [this] { RadioGroupExportOptionsClick(); };
     RLEcompressedCheckbox->OnClick = [this] { RLEcompressedCheckboxClick(); };
     Button1->OnClick = [this] { Button1Click(); };
     Button2->OnClick = [this] { Button2Click(); };
+}
+
+void TExportForm::FitFont(const TFont& designed) {
+    // The designed face is not installed on a Linux desktop; the stand-in's widths differ, so the
+    // designed size can cut "(.BIN binary format)". 8 pixels is the smallest size still read easily.
+    constexpr int SmallestHeight = 8;
+    TFont font = designed;
+    SetFont(font);
+    while (std::abs(font.Height) > SmallestHeight &&
+           !(RadioGroupExportOptions->ItemsFit() && RadioGroupAsmFormat->ItemsFit())) {
+        font.Height += font.Height < 0 ? 1 : -1;
+        SetFont(font);
+    }
 }
 
 void TExportForm::RLEcompressedCheckboxClick() {

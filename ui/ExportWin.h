@@ -23,6 +23,10 @@ public:
     void RadioGroupExportOptionsClick();
     void Button1Click();
     void Button2Click();
+
+    // Sets the dialog's font: designed, at its designed size unless a radio text would be cut at its
+    // group's edge in the face installed for it; then at the largest smaller size where all fit.
+    void FitFont(const TFont& designed);
 };
 
 extern TExportForm* ExportForm;

@@ -33,7 +33,7 @@ TForm2::TForm2(TApplication& application) : TForm(application) {
 void TForm2::LoadStartupPicture() {
     // A missing or broken file throws here and ends the start-up.
     TBitmap picture;
-    picture.LoadFromFile(StartupPictureName, MaxImageWidth, MaxImageHeight);
+    picture.LoadFromFile(FindStartupPicture(Application().ExeName()), MaxImageWidth, MaxImageHeight);
     const bool designedSize = picture.Width() == StartupWidth && picture.Height() == StartupHeight;
     // Admitted like an opened picture, so one of another size is cut and measured instead of read
     // past its rows. There is no earlier picture to fall back on, so a refusal ends the start-up.

@@ -5,11 +5,9 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/image.h"
+#include "ui/startup_picture.h"
 
 namespace dithora {
-
-// The start-up picture, read from the current folder.
-inline constexpr const char* StartupPictureName = "qorlogo.bmp";
 
 class TForm2 : public TForm {
 public:

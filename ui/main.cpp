@@ -1,20 +1,43 @@
-// The desktop program's entry: the three windows and the message loop.
+// The desktop program's entry: its command line, the three windows and the message loop.
 //
 // Two environment variables serve the screenshot script and the start-up benchmark only:
 // DITHORA_SCREENSHOT_DIR makes the program save pictures of its windows there and quit;
 // DITHORA_EXIT_AFTER_SHOW makes it quit as soon as the main window has been shown.
 
 #include "platform/widgets/application.h"
+#include "ui/command_line.h"
 #include "ui/mainwin.h"
 #include "ui/screenshot_tour.h"
 
 #include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    dithora::TApplication application(argc, argv);
+    using namespace dithora;
+    // --help and --version are answered before the toolkit starts, so they need no display.
+    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ProgramArguments early = ParseProgramArguments(given);
+    if (early.Help) {
+        std::cout << ProgramHelpText() << std::flush;
+        return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    if (early.Version) {
+        std::cout << ProgramVersionText() << std::flush;
+        return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+
+    TApplication application(argc, argv);
+    // What the toolkit left after taking its own options is ours.
+    const ProgramArguments arguments = ParseProgramArguments(application.Arguments());
+    if (!arguments.Error.empty()) {
+        std::cerr << "dithora: " << arguments.Error << "\nTry 'dithora --help'.\n" << std::flush;
+        return ExitProgramUsage;
+    }
     application.QuitAfterFirstShow = std::getenv("DITHORA_EXIT_AFTER_SHOW") != nullptr;
     if (const char* folder = std::getenv("DITHORA_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0') {
-        dithora::ScheduleScreenshotTour(application, folder);
+        ScheduleScreenshotTour(application, folder);
     }
-    return dithora::RunProgram(application);
+    return RunProgram(application, arguments.Picture);
 }

@@ -24,10 +24,13 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Menu = new TMainMenu(*this);
     File1 = Menu->Add("&File");
     Open1 = File1->Add("&Open...");
+    Open1->SetShortCut("Ctrl+O");
     N2 = File1->Add("-");
     Export1 = File1->Add("&Export");
+    Export1->SetShortCut("Ctrl+E");
     N1 = File1->Add("-");
     Exit1 = File1->Add("E&xit");
+    Exit1->SetShortCut("Ctrl+Q");
     Image1 = Menu->Add("Image");
     ImageMdde1 = Image1->Add("Image Mode");
     Monochome2colors1 = ImageMdde1->Add("Monochome (2 colors)");
@@ -129,6 +132,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     StandardGrayscale1->OnClick = [this] { StandardGrayscale1Click(); };
     EnhancedGrayscale1->OnClick = [this] { EnhancedGrayscale1Click(); };
     MagGlassImage->OnClick = [this] { MagClick(); };
+    OnDropFile = [this](const std::string& path) { FormDropFile(path); };
     ScrollBarBright->OnChange = [this] { ScrollBarBrightChange(); };
     ScrollBarContrast->OnChange = [this] { ScrollBarContrastChange(); };
 
@@ -145,9 +149,17 @@ void TForm1::Open1Click() {
     if (!DH_DialogBox->Execute()) {
         return;
     }
+    OpenPicture(DH_DialogBox->FileName);
+}
+
+void TForm1::FormDropFile(const std::string& path) {
+    OpenPicture(path);
+}
+
+void TForm1::OpenPicture(const std::string& path) {
     // Loaded beside the current picture, which stays untouched if loading or admission fails.
     TBitmap candidate;
-    candidate.LoadFromFile(DH_DialogBox->FileName, MaxImageWidth, MaxImageHeight);
+    candidate.LoadFromFile(path, MaxImageWidth, MaxImageHeight);
     ApplyNewImage(candidate);
 }
 
@@ -236,13 +248,18 @@ void TForm1::RepaintViews() {
     Form2->BigImagePreview->Repaint();
 }
 
-int RunProgram(TApplication& application) {
+int RunProgram(TApplication& application, const std::optional<std::string>& picture) {
     try {
         application.Initialize();
         application.Title = "Dithora";
         application.CreateForm(Form1);
         application.CreateForm(Form2);
         application.CreateForm(ExportForm);
+        if (picture) {
+            // Inside the loop, after the main window shows: a failure is a message over the window,
+            // as from the menu, and the program goes on with the start-up picture.
+            application.Post([path = *picture] { Form1->OpenPicture(path); });
+        }
         application.Run();
     } catch (const std::exception& error) {
         application.ShowException(error);

@@ -13,6 +13,9 @@
 #include "platform/widgets/status_bar.h"
 #include "platform/widgets/std_controls.h"
 
+#include <optional>
+#include <string>
+
 namespace dithora {
 
 class TForm1 : public TForm, public TConversionState {
@@ -57,6 +60,11 @@ public:
     void StandardGrayscale1Click();
     void EnhancedGrayscale1Click();
     void MagClick();
+    void FormDropFile(const std::string& path);
+
+    // Opens a picture file as File, Open... does once the dialog has been answered: loaded beside the
+    // current picture, admitted, laid out and converted. A load error leaves as an exception.
+    void OpenPicture(const std::string& path);
 
     // Admits candidate (a freshly loaded picture) and lays everything out for it; a refused picture
     // leaves the state, the views and the status text as they were and says so in a message box.
@@ -75,8 +83,9 @@ private:
 extern TForm1* Form1;
 
 // The program: creates the three windows in their fixed order and runs the message loop. An error
-// while creating them is shown in the error box and the windows are never shown. 0 after a normal
-// run, 1 when the program could not start.
-int RunProgram(TApplication& application);
+// while creating them is shown in the error box and the windows are never shown. picture, when
+// given, opens inside the message loop as File, Open... would open it. 0 after a normal run, 1 when
+// the program could not start.
+int RunProgram(TApplication& application, const std::optional<std::string>& picture = std::nullopt);
 
 } // namespace dithora

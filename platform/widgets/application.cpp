@@ -177,6 +177,19 @@ TApplication::TApplication(int argc, char** argv) : argc_(argc) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/dithora/dithora.xpm")));
 }
 
+std::vector<std::string> TApplication::Arguments() const {
+    // QApplication removes the arguments it takes from argv_ and lowers argc_ to match.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc_ && argv_[static_cast<std::size_t>(i)] != nullptr; ++i) {
+        args.emplace_back(argv_[static_cast<std::size_t>(i)]);
+    }
+    return args;
+}
+
+std::string TApplication::ExeName() const {
+    return FromQt(QCoreApplication::applicationFilePath());
+}
+
 TApplication::~TApplication() {
     DestroyForms();
 }

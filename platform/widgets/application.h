@@ -26,6 +26,10 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     void Initialize() {}
+    // The command-line arguments the toolkit left after taking its own, without the program name.
+    std::vector<std::string> Arguments() const;
+    // The full path of the program's executable file.
+    std::string ExeName() const;
     // The caption of error boxes.
     std::string Title = "Dithora";
 

@@ -7,16 +7,43 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace dithora {
+
+namespace {
+
+// The one local file a drop carries, if that is all it carries.
+std::optional<std::string> DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+        return std::nullopt;
+    }
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile()) {
+        return std::nullopt;
+    }
+    const QString path = url.toLocalFile();
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
+    return FromQt(path);
+}
+
+} // namespace
 
 // The top-level widget of a form: the menu bar on top, the client area under it.
 class FormWindow : public QWidget {
@@ -24,6 +51,29 @@ public:
     explicit FormWindow(TForm& form) : form_(form) {}
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (form_.OnDropFile && DroppedFile(event->mimeData())) {
+            event->acceptProposedAction();
+        } else {
+            event->ignore();
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (form_.OnDropFile && DroppedFile(event->mimeData())) {
+            event->acceptProposedAction();
+        } else {
+            event->ignore();
+        }
+    }
+    void dropEvent(QDropEvent* event) override {
+        const auto path = form_.OnDropFile ? DroppedFile(event->mimeData()) : std::nullopt;
+        if (!path) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        form_.Application().Guard([this, &path] { form_.OnDropFile(*path); });
+    }
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);
         form_.Closed();
@@ -107,6 +157,7 @@ TForm::TForm(TApplication& application)
     SetWidget(window_);
     window_->setFont(ToQFont(TFont{}));
     window_->setAttribute(Qt::WA_QuitOnClose, false);
+    window_->setAcceptDrops(true);
     ApplyWindowFlags();
     ApplyGeometry();
 }

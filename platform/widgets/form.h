@@ -3,6 +3,7 @@
 
 #include "platform/widgets/controls.h"
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -70,6 +71,9 @@ public:
     // Runs OnCreate inside the guard; a derived form calls it at the end of its constructor.
     void DoCreate();
     TNotifyEvent OnCreate;
+    // When set, the window takes a drop of exactly one local file and runs this with its path inside
+    // the guard; any other drop (text, several files, a folder, a remote address) is refused.
+    std::function<void(const std::string&)> OnDropFile;
 
     QWidget* ClientWidget() const override;
     // The names of the controls keyboard focus visits with Tab, in order, from the first.

@@ -5,6 +5,7 @@
 #include "platform/widgets/qt_support.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -36,6 +37,13 @@ bool TMenuItem::Checked() const {
 }
 bool TMenuItem::IsSeparator() const {
     return action_->isSeparator();
+}
+
+void TMenuItem::SetShortCut(const std::string& keys) {
+    action_->setShortcut(QKeySequence(ToQt(keys), QKeySequence::PortableText));
+}
+std::string TMenuItem::ShortCut() const {
+    return FromQt(action_->shortcut().toString(QKeySequence::PortableText));
 }
 
 void TMenuItem::SetChecked(bool checked) {

@@ -23,6 +23,10 @@ public:
     bool Checked() const;
     void SetChecked(bool checked);
     bool IsSeparator() const;
+    // The key that chooses the item from anywhere in its window, in the toolkit's portable form
+    // ("Ctrl+O"); the menu shows it beside the caption. Empty: none.
+    void SetShortCut(const std::string& keys);
+    std::string ShortCut() const;
     // Chooses the item as a click does: runs OnClick inside the guard.
     void Click();
 

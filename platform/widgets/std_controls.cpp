@@ -159,6 +159,15 @@ QWidget* TRadioGroup::ItemWidget(int index) const {
     return buttons_.at(static_cast<std::size_t>(index));
 }
 
+bool TRadioGroup::ItemsFit() const {
+    // A button may reach over the frame (LayOutButtons), its text must not: the room ends at the
+    // frame's inner edge.
+    const QRect inside = static_cast<const QGroupBox*>(Widget())->contentsRect();
+    return std::all_of(buttons_.begin(), buttons_.end(), [&inside](const QWidget* button) {
+        return button->geometry().left() + button->sizeHint().width() <= inside.right() + 1;
+    });
+}
+
 void TRadioGroup::LayOutButtons() {
     if (buttons_.empty()) {
         return;

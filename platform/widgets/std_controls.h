@@ -40,6 +40,9 @@ public:
     void SetItemIndex(int index);
     // The radio button of one item, for tests that click it like a user.
     QWidget* ItemWidget(int index) const;
+    // Whether every item's button, mark and text, fits the width the group gives it in the font it
+    // is drawn with now.
+    bool ItemsFit() const;
 
     // Fires whenever ItemIndex changes, by a click or from code.
     TNotifyEvent OnClick;

@@ -1,0 +1,53 @@
+# bash completion for dithora-convert                                  -*- shell-script -*-
+
+_dithora_convert() {
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+    -o | --output)
+        _filedir
+        return
+        ;;
+    --preview)
+        _filedir '@(png|bmp)'
+        return
+        ;;
+    -f | --format)
+        COMPREPLY=($(compgen -W 'asm clip bin' -- "$cur"))
+        return
+        ;;
+    -l | --levels)
+        COMPREPLY=($(compgen -W '2 4 8' -- "$cur"))
+        return
+        ;;
+    -d | --dialect)
+        COMPREPLY=($(compgen -W 'z80 68k' -- "$cur"))
+        return
+        ;;
+    -b | --brightness | -c | --contrast | --width | --height)
+        return
+        ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '-o --output -f --format -l --levels -b --brightness
+            -c --contrast -d --dialect -r --rle --preview --verify -q --quiet --unpack
+            --width --height -h --help --version' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+
+    local word
+    for word in "${words[@]}"; do
+        if [[ $word == --unpack ]]; then
+            _filedir bin
+            return
+        fi
+    done
+    _filedir '@(bmp|png|jpg|jpeg|gif)'
+} &&
+    complete -F _dithora_convert dithora-convert
+
+# ex: filetype=sh
