@@ -1,5 +1,6 @@
 #include "cli/driver.h"
 
+#include "cli/escape.h"
 #include "cli/file_output.h"
 #include "cli/layer_check.h"
 #include "cli/picture_io.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <new>
 
 namespace dithora::cli {
@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* StandardOutput = "-";
+constexpr const char* StandardInput = "-";
 constexpr const char* StandardOutputName = "<standard output>";
 constexpr const char* OutOfMemoryText = "Out of memory! Cannot load image!";
 // Batches longer than this show a progress line on a terminal, unless --quiet.
@@ -30,25 +31,6 @@ struct Job {
     std::string Output; // "-" or an absolute path
     OutputFormat Format = OutputFormat::Asm;
     PictureFileType PictureType = PictureFileType::Png; // --unpack only
-};
-
-// The export command's view of the command line: the save dialog answers with the output path, and
-// message boxes are collected for the caller to print.
-class CliExportHost : public ExportHost {
-public:
-    explicit CliExportHost(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> RunSaveDialog(const std::string&, const std::string&) override {
-        return path_;
-    }
-    void SetClipboardText(const std::string&) override {
-        throw Exception("There is no clipboard on the command line");
-    }
-    void ShowMessage(const UserMessage& message) override { messages_.push_back(message); }
-    const std::vector<UserMessage>& Messages() const { return messages_; }
-
-private:
-    std::string path_;
-    std::vector<UserMessage> messages_;
 };
 
 class Reporter {
@@ -62,7 +44,8 @@ public:
 
     void Starting(std::size_t index, const std::string& input) {
         if (progress_) {
-            streams_.Err << "\r[" << index + 1 << "/" << total_ << "] " << input << "\033[K" << std::flush;
+            streams_.Err << "\r[" << index + 1 << "/" << total_ << "] " << Escaped(input) << "\033[K"
+                         << std::flush;
             showing_ = true;
         }
     }
@@ -95,15 +78,76 @@ bool IsFolder(const std::string& path) {
     return fs::is_directory(path, error);
 }
 
+// What a path writes or reads, for telling whether two paths are one file: the file's identity where
+// its folder can be reached, else the absolute path's text.
+struct FileKey {
+    std::optional<FileIdentity> Identity;
+    std::string Text;
+
+    bool Stream() const { return Identity && Identity->Stream; }
+    bool operator==(const FileKey& other) const {
+        return Identity || other.Identity ? Identity == other.Identity : Text == other.Text;
+    }
+};
+
+FileKey KeyOf(const std::string& path) {
+    return {IdentityOf(path), Absolute(path)};
+}
+
+// The usage error for two outputs that are one file, or an output that is an input. Devices and pipes
+// take any number of writes and replace nothing, so they never clash.
+std::optional<std::string> FindClash(const Options& options, const std::vector<Job>& jobs) {
+    struct Output {
+        FileKey Key;
+        const Job* Writer; // nothing: the preview
+    };
+    std::vector<Output> outputs;
+    for (const Job& job : jobs) {
+        if (job.Output != StandardOutput) {
+            outputs.push_back({KeyOf(job.Output), &job});
+        }
+    }
+    if (options.Preview) {
+        outputs.push_back({KeyOf(*options.Preview), nullptr});
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].Key.Stream()) {
+            continue;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (outputs[j].Key == outputs[i].Key) {
+                if (outputs[i].Writer == nullptr) {
+                    return "the preview and the output would be the same file: " + Escaped(*options.Preview);
+                }
+                return "inputs " + Escaped(outputs[j].Writer->Input) + " and " +
+                       Escaped(outputs[i].Writer->Input) + " would both be written to " +
+                       Escaped(outputs[i].Writer->Output);
+            }
+        }
+    }
+    for (const std::string& input : options.Inputs) {
+        if (input == StandardInput) {
+            continue;
+        }
+        const FileKey key = KeyOf(input);
+        for (const Output& output : outputs) {
+            if (!output.Key.Stream() && output.Key == key) {
+                return std::string(output.Writer == nullptr ? "the preview" : "the output") +
+                       " would replace the input " + Escaped(input);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // The jobs of this command line, or the usage error that the file system reveals.
 std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
     const bool several = options.Inputs.size() > 1;
     const bool intoFolder = options.Output && *options.Output != StandardOutput && IsFolder(*options.Output);
     if (several && options.Output && !intoFolder) {
-        return "with several inputs, --output must be an existing folder: " + *options.Output;
+        return "with several inputs, --output must be an existing folder: " + Escaped(*options.Output);
     }
     std::vector<Job> jobs;
-    std::map<std::string, std::string> writers; // output path -> the input that writes it
     for (const auto& input : options.Inputs) {
         Job job;
         job.Input = input;
@@ -125,7 +169,7 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
             if (output != StandardOutput) {
                 const auto type = PictureTypeFor(output);
                 if (!type) {
-                    return "--unpack writes a .png or .bmp file, not " + output;
+                    return "--unpack writes a .png or .bmp file, not " + Escaped(output);
                 }
                 job.PictureType = *type;
             }
@@ -133,19 +177,10 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
             job.Format = options.Format.value_or(DefaultFormatFor(output));
         }
         job.Output = output == StandardOutput ? output : Absolute(output);
-        if (job.Output != StandardOutput) {
-            if (const auto other = writers.find(job.Output); other != writers.end()) {
-                return "inputs " + other->second + " and " + input + " would both be written to " +
-                       job.Output;
-            }
-            writers.emplace(job.Output, input);
-        }
         jobs.push_back(std::move(job));
     }
-    for (const auto& input : options.Inputs) {
-        if (writers.contains(Absolute(input))) {
-            return "the output would replace the input " + input;
-        }
+    if (const auto clash = FindClash(options, jobs)) {
+        return *clash;
     }
     return jobs;
 }
@@ -171,18 +206,24 @@ int TargetFor(OutputFormat format) {
     return TargetBinaryFile;
 }
 
-// Writes bytes to a file (replacing it whole) or to standard output; the error text on failure.
-std::optional<std::string> WriteOutput(const std::string& output, std::string_view bytes,
-                                       DriverStreams& streams) {
-    if (output == StandardOutput) {
-        streams.Out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        streams.Out.flush();
-        if (!streams.Out) {
-            return WritingErrorPrefix + std::string(StandardOutputName);
-        }
-        return std::nullopt;
+// Writes bytes to standard output; the error text on failure.
+std::optional<std::string> WriteToStandardOutput(std::string_view bytes, DriverStreams& streams) {
+    streams.Out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    streams.Out.flush();
+    if (!streams.Out) {
+        return WritingErrorPrefix + std::string(StandardOutputName);
     }
-    return ReplaceFile(output, AsBytes(bytes));
+    return std::nullopt;
+}
+
+// The name of an output in messages: control characters escaped, standard output by its name.
+std::string Shown(const std::string& path) {
+    return path == StandardOutput ? StandardOutputName : Escaped(path);
+}
+
+// A loader's or an exception's message about an input, after the input's name; names escaped.
+std::string AboutInput(const std::string& input, const std::string& text) {
+    return Escaped(input) + ": " + WithNameEscaped(text, input);
 }
 
 int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
@@ -194,14 +235,14 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
     try {
         candidate = LoadPicture(job.Input);
     } catch (const Exception& error) {
-        reporter.Line(job.Input + ": " + error.what());
+        reporter.Line(AboutInput(job.Input, error.what()));
         return ExitFailure;
     } catch (const std::bad_alloc&) {
-        reporter.Line(job.Input + ": " + OutOfMemoryText);
+        reporter.Line(AboutInput(job.Input, OutOfMemoryText));
         return ExitFailure;
     }
     if (const auto refusal = state.AdmitPicture(candidate)) {
-        reporter.Line(job.Input + ": " + refusal->Text);
+        reporter.Line(AboutInput(job.Input, refusal->Text));
         return ExitFailure;
     }
     state.ResizeResultBitmaps();
@@ -212,70 +253,61 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
     choices.AsmDialect = options.Dialect;
     choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
 
-    const std::string shownPath = job.Output == StandardOutput ? StandardOutputName : job.Output;
-    std::string success;
-    std::optional<std::string> produced; // what was written, when it is at hand without reading back
-    if (job.Output == StandardOutput || job.Format == OutputFormat::Clip) {
-        // The clipboard text goes to a file or standard output instead of a clipboard; it is reported
-        // like the text file, since the desktop's clipboard message would tell the user to paste.
-        ExportProduct product = BuildExport(state, choices);
-        if (const auto failure = WriteOutput(job.Output, product.Data, streams)) {
-            reporter.Line(job.Output == StandardOutput ? *failure : AboutOutput(job.Output, *failure));
+    // The export and the preview are made ready side by side and committed together, so a failing
+    // preview leaves no fresh export behind for a build to take as up to date.
+    const std::string shownPath = Shown(job.Output);
+    const ExportProduct product = BuildExport(state, choices);
+    OutputGroup outputs;
+    if (job.Output != StandardOutput) {
+        if (const auto failure = outputs.Add(job.Output, shownPath, product.Data)) {
+            reporter.Line(AboutOutput(shownPath, *failure));
             return ExitFailure;
         }
-        ExportChoices reported = choices;
-        if (reported.ExportTarget == TargetClipboard) {
-            reported.ExportTarget = TargetTextFile;
-        }
-        success = SuccessMessage(state, reported, product, shownPath).Text;
-        produced = std::move(product.Data);
-    } else {
-        CliExportHost host(job.Output);
-        const ExportOutcome outcome = RunExport(state, choices, host);
-        const auto& messages = host.Messages();
-        if (outcome != ExportOutcome::Exported || messages.empty()) {
-            for (const auto& message : messages) {
-                reporter.Line(AboutOutput(job.Output, message.Text));
-            }
-            if (messages.empty()) {
-                reporter.Line(job.Output + ": " + OpenForWritingError);
-            }
+    }
+    if (options.Preview) {
+        const auto type = PictureTypeFor(*options.Preview).value_or(PictureFileType::Png);
+        const std::vector<std::uint8_t> picture = EncodePicture(state.Destination, type);
+        const std::string shownPreview = Shown(Absolute(*options.Preview));
+        const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
+        if (const auto failure = outputs.Add(Absolute(*options.Preview), shownPreview, bytes)) {
+            reporter.Line(AboutOutput(shownPreview, *failure));
             return ExitFailure;
         }
-        success = messages.back().Text;
     }
 
     if (options.Verify) {
-        if (!produced) {
-            produced = ReadWholeFile(job.Output);
-        }
+        // What the export file holds, read back from the disk before it takes the target's name.
+        const std::optional<std::string> written =
+            job.Output == StandardOutput ? std::optional<std::string>(product.Data) : outputs.ReadBack(0);
         const std::vector<std::uint8_t> layers = PackLayers(state.LevelData, state.ColorCount);
-        const auto problem = produced ? CheckExport(*produced, job.Format, options.Rle, layers,
-                                                    LayerCountFor(state.ColorCount))
-                                      : std::optional<std::string>("verification failed: can't read it back");
+        const auto problem =
+            written ? CheckExport(*written, job.Format, options.Rle, layers, LayerCountFor(state.ColorCount))
+                    : std::optional<std::string>("verification failed: can't read it back");
         if (problem) {
-            // A file that doesn't hold the picture must not look like a finished output to a build.
-            if (job.Output != StandardOutput) {
-                std::error_code ignored;
-                fs::remove(job.Output, ignored);
-            }
             reporter.Line(shownPath + ": " + *problem);
             return ExitFailure;
         }
     }
 
-    if (options.Preview) {
-        const auto type = PictureTypeFor(*options.Preview).value_or(PictureFileType::Png);
-        const std::vector<std::uint8_t> picture = EncodePicture(state.Destination, type);
-        const std::string previewPath = Absolute(*options.Preview);
-        if (const auto failure = ReplaceFile(previewPath, picture)) {
-            reporter.Line(AboutOutput(previewPath, *failure));
+    if (job.Output == StandardOutput) {
+        if (const auto failure = WriteToStandardOutput(product.Data, streams)) {
+            reporter.Line(*failure);
             return ExitFailure;
         }
     }
+    if (const auto failure = outputs.Commit()) {
+        reporter.Line(*failure);
+        return ExitFailure;
+    }
 
     if (!options.Quiet) {
-        reporter.Line(success);
+        // The clipboard text went to a file or standard output instead of a clipboard; it is reported
+        // like the text file, since the desktop's clipboard message would tell the user to paste.
+        ExportChoices reported = choices;
+        if (reported.ExportTarget == TargetClipboard) {
+            reported.ExportTarget = TargetTextFile;
+        }
+        reporter.Line(SuccessMessage(state, reported, product, shownPath).Text);
     }
     return ExitSuccess;
 }
@@ -283,23 +315,25 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
 int UnpackOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
     const auto file = ReadWholeFile(job.Input);
     if (!file) {
-        reporter.Line(EFOpenError(job.Input).what());
+        reporter.Line(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
         return ExitFailure;
     }
     auto unpacked = UnpackLayers(AsBytes(*file), options.Rle, options.Levels, options.Width.value_or(0),
                                  options.Height.value_or(0));
     if (const auto* problem = std::get_if<std::string>(&unpacked)) {
-        reporter.Line(job.Input + ": " + *problem);
+        reporter.Line(AboutInput(job.Input, *problem));
         return ExitFailure;
     }
     const std::vector<std::uint8_t> picture = EncodePicture(std::get<TBitmap>(unpacked), job.PictureType);
     const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
-    if (const auto failure = WriteOutput(job.Output, bytes, streams)) {
-        reporter.Line(job.Output == StandardOutput ? *failure : job.Output + ": " + *failure);
+    const std::string shownPath = Shown(job.Output);
+    const auto failure = job.Output == StandardOutput ? WriteToStandardOutput(bytes, streams)
+                                                      : ReplaceFile(job.Output, shownPath, AsBytes(bytes));
+    if (failure) {
+        reporter.Line(job.Output == StandardOutput ? *failure : AboutOutput(shownPath, *failure));
         return ExitFailure;
     }
     if (!options.Quiet) {
-        const std::string shownPath = job.Output == StandardOutput ? StandardOutputName : job.Output;
         reporter.Line("The picture has been successfully unpacked at " + shownPath);
     }
     return ExitSuccess;
@@ -327,9 +361,9 @@ int RunConverter(const Options& options, DriverStreams& streams) {
             result = options.Unpack ? UnpackOne(options, jobs[i], streams, reporter)
                                     : ConvertOne(options, jobs[i], streams, reporter);
         } catch (const std::bad_alloc&) {
-            reporter.Line(jobs[i].Input + ": " + OutOfMemoryText);
+            reporter.Line(AboutInput(jobs[i].Input, OutOfMemoryText));
         } catch (const std::exception& error) {
-            reporter.Line(jobs[i].Input + ": " + error.what());
+            reporter.Line(AboutInput(jobs[i].Input, error.what()));
         }
         if (result != ExitSuccess) {
             status = ExitFailure;

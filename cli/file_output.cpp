@@ -1,23 +1,64 @@
 #include "cli/file_output.h"
 
-#include "export/file_writer.h"
-
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 namespace dithora::cli {
 
-std::optional<std::string> ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    switch (ReplaceFileContents(path, text)) {
-    case FileWriteResult::Written:
-        return std::nullopt;
-    case FileWriteResult::CannotOpen:
-        return OpenForWritingError;
-    case FileWriteResult::WriteFailed:
-        break;
+std::string WriteFailureText(const std::string& shownPath, const FileWriteStatus& status) {
+    std::string text = status.Result == FileWriteResult::CannotOpen ? std::string(OpenForWritingError)
+                                                                    : WritingErrorPrefix + shownPath;
+    if (status.SystemError != 0) {
+        text += " (";
+        text += std::strerror(status.SystemError);
+        text += ")";
     }
-    return WritingErrorPrefix + path;
+    return text;
+}
+
+std::optional<std::string> OutputGroup::Add(const std::string& path, const std::string& shownPath,
+                                            std::string_view bytes) {
+    std::unique_ptr<PendingFile> pending;
+    const FileWriteStatus status = PendingFile::Prepare(path, bytes, pending);
+    if (status.Result != FileWriteResult::Written) {
+        return WriteFailureText(shownPath, status);
+    }
+    files_.push_back(std::move(pending));
+    shownPaths_.push_back(shownPath);
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputGroup::ReadBack(std::size_t index) const {
+    std::string bytes;
+    if (files_[index]->ReadBack(bytes).Result != FileWriteResult::Written) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<std::string> OutputGroup::Commit() {
+    std::vector<PendingFile*> files;
+    for (const auto& file : files_) {
+        files.push_back(file.get());
+    }
+    std::size_t failed = 0;
+    const FileWriteStatus status = CommitTogether(files, &failed);
+    files_.clear();
+    if (status.Result == FileWriteResult::Written) {
+        return std::nullopt;
+    }
+    return WriteFailureText(shownPaths_[failed], status);
+}
+
+std::optional<std::string> ReplaceFile(const std::string& path, const std::string& shownPath,
+                                       std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const FileWriteStatus status = WriteFileSafely(path, text);
+    if (status.Result == FileWriteResult::Written) {
+        return std::nullopt;
+    }
+    return WriteFailureText(shownPath, status);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -1,23 +1,47 @@
 #pragma once
-// The command line's outputs (exports to standard output aside, previews) are replaced all at once
-// by the export's file writer, with the export's message texts.
+// The command line's outputs (exports to standard output aside, previews) go through the export's
+// file writer, with the export's message texts followed by the system's reason on the same line.
 
 #include "export/export_texts.h"
+#include "export/file_writer.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dithora::cli {
 
 inline constexpr const char* OpenForWritingError = texts::OpenFailed.data();
 inline constexpr const char* WritingErrorPrefix = texts::WriteFailed.data();
 
-// Nothing on success, otherwise the message: the opening error for a target that can't be created
-// (a folder, a missing folder, an unwritable file), the writing error with the path for a write that
-// fails (a full disk).
-std::optional<std::string> ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// The message for a failed write of path, as shown (names already escaped): the opening error or
+// the writing error with the path, then the system's reason in brackets, e.g.
+// "There was an error writing the file /out/a.asm (No space left on device)".
+std::string WriteFailureText(const std::string& shownPath, const FileWriteStatus& status);
+
+// The outputs of one input, committed together or not at all.
+class OutputGroup {
+public:
+    // Makes path ready to receive bytes; the failure message if it can't be. Nothing is visible yet.
+    std::optional<std::string> Add(const std::string& path, const std::string& shownPath,
+                                   std::string_view bytes);
+    // What the output added at index will hold, read back (see PendingFile::ReadBack).
+    std::optional<std::string> ReadBack(std::size_t index) const;
+    // Replaces every target; the failure message if that failed.
+    std::optional<std::string> Commit();
+
+private:
+    std::vector<std::unique_ptr<PendingFile>> files_;
+    std::vector<std::string> shownPaths_;
+};
+
+// One output on its own; the failure message if it failed.
+std::optional<std::string> ReplaceFile(const std::string& path, const std::string& shownPath,
+                                       std::span<const std::uint8_t> bytes);
 
 // All of a file's bytes, or nothing if it can't be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

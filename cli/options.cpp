@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/escape.h"
 #include "core/conversion_state.h"
 #include "core/quantiser.h"
 
@@ -65,26 +66,12 @@ const OptionSpec* FindShort(char name) {
     return nullptr;
 }
 
-// The argument as the user typed it, in quotes, with control characters spelt out (\n, \x1b), so a
-// usage error stays one line on the terminal and can't move the cursor or change its colours.
+// The argument as the user typed it, in quotes, with control characters spelt out.
 std::string Quoted(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '\n') {
-            out += "\\n";
-        } else if (ch == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "'";
+    std::string quoted = "'";
+    quoted += Escaped(text);
+    quoted += '\'';
+    return quoted;
 }
 
 // A whole decimal number and nothing else: an optional sign, then digits. Leading or trailing blanks,

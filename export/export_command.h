@@ -75,11 +75,11 @@ public:
 enum class ExportOutcome {
     NothingDone, // a target other than 0, 1, 2, or the save dialog cancelled: no message
     Exported,    // the success message was shown
-    Failed,      // the opening or the writing message was shown; the target file is unchanged
+    Failed,      // the opening or the writing message was shown; an atomic target is unchanged
 };
 
-// One whole export: dialog, build, write (to a temporary file beside the target, moved over it only
-// when every byte is written and flushed), message. The clipboard's exception passes through, with
+// One whole export: dialog, build, write (through the file writer: atomically, or in place for the
+// targets a new file can't stand in for; see file_writer.h), message. The clipboard's exception passes through, with
 // no message shown.
 ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host);
 ExportOutcome RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host);

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,7 +46,14 @@ private:
     int Fd;
 };
 
-std::vector<std::string> SplitPath(const std::string& path) {
+// Symbolic links followed before giving up, as the kernel does (ELOOP).
+constexpr int MaxLinksFollowed = 40;
+
+FileWriteStatus Failure(FileWriteResult result, int error) {
+    return {result, error != 0 ? error : EIO};
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
     std::vector<std::string> parts;
     std::string part;
     for (const char c : path) {
@@ -63,15 +72,89 @@ std::vector<std::string> SplitPath(const std::string& path) {
     return parts;
 }
 
-// The folder that holds the target, opened by walking its components from the root or the current
-// folder.
-Descriptor OpenParentFolder(const std::string& path, const std::vector<std::string>& parts) {
-    Descriptor folder(
-        ::open(!path.empty() && path.front() == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// A path whose last component can't be a file: empty, ending in a separator, "." or "..".
+bool NamesAFolder(std::string_view path, const std::vector<std::string>& parts) {
+    return parts.empty() || path.back() == '/' || parts.back() == "." || parts.back() == "..";
+}
+
+// Walks every component but the last from base (the root for an absolute path), following links
+// in the folders on the way as the kernel would.
+Descriptor OpenFolders(Descriptor base, std::string_view path, const std::vector<std::string>& parts) {
+    Descriptor folder = !path.empty() && path.front() == '/'
+                            ? Descriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                            : std::move(base);
     for (std::size_t i = 0; folder.Valid() && i + 1 < parts.size(); ++i) {
         folder.Reset(::openat(folder.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     return folder;
+}
+
+bool OnProcFileSystem(int folder) {
+    struct statfs info {};
+    return ::fstatfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+// The file a path finally names: its folder, its name there, and what is there now.
+struct Target {
+    Descriptor Folder;
+    std::string Name;
+    bool Exists = false;
+    bool ThroughProc = false; // a /proc link (/dev/stdout): only the kernel can follow it
+    struct stat Info {};
+};
+
+// Follows symbolic links in the last component until a file, nothing, or a /proc link is reached.
+FileWriteStatus ResolveTarget(const std::string& path, Target& target) {
+    std::vector<std::string> parts = SplitPath(path);
+    if (NamesAFolder(path, parts)) {
+        return Failure(FileWriteResult::CannotOpen, EISDIR);
+    }
+    target.Folder = OpenFolders(Descriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path, parts);
+    if (!target.Folder.Valid()) {
+        return Failure(FileWriteResult::CannotOpen, errno);
+    }
+    target.Name = parts.back();
+    for (int followed = 0;; ++followed) {
+        if (::fstatat(target.Folder.Get(), target.Name.c_str(), &target.Info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                target.Exists = false;
+                return {};
+            }
+            return Failure(FileWriteResult::CannotOpen, errno);
+        }
+        target.Exists = true;
+        if (!S_ISLNK(target.Info.st_mode)) {
+            return {};
+        }
+        if (OnProcFileSystem(target.Folder.Get())) {
+            target.ThroughProc = true;
+            if (::fstatat(target.Folder.Get(), target.Name.c_str(), &target.Info, 0) != 0) {
+                return Failure(FileWriteResult::CannotOpen, errno);
+            }
+            return {};
+        }
+        if (followed == MaxLinksFollowed) {
+            return Failure(FileWriteResult::CannotOpen, ELOOP);
+        }
+        std::string text(static_cast<std::size_t>(target.Info.st_size) + 1, '\0');
+        const ssize_t length =
+            ::readlinkat(target.Folder.Get(), target.Name.c_str(), text.data(), text.size());
+        if (length <= 0) {
+            return Failure(FileWriteResult::CannotOpen, length == 0 ? ENOENT : errno);
+        }
+        text.resize(static_cast<std::size_t>(length));
+        parts = SplitPath(text);
+        if (NamesAFolder(text, parts)) {
+            return Failure(FileWriteResult::CannotOpen, EISDIR);
+        }
+        // A relative link is read from the folder that holds it.
+        target.Folder = OpenFolders(
+            Descriptor(::openat(target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), text, parts);
+        if (!target.Folder.Valid()) {
+            return Failure(FileWriteResult::CannotOpen, errno);
+        }
+        target.Name = parts.back();
+    }
 }
 
 // "<name>.<6 random letters>", the name cut so that the whole stays a valid file name.
@@ -86,79 +169,341 @@ std::string TemporaryName(const std::string& name, std::mt19937& random) {
     return temporary;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+// 0 on success, otherwise the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            return false;
+            return written < 0 ? errno : EIO;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
+}
+
+// Errors of creating a file that say the folder won't take one, rather than that the disk failed.
+bool FolderRefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Errors of O_TMPFILE that say the file system lacks it.
+bool UnnamedFilesUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 } // namespace
 
+struct PendingFile::State {
+    ReplaceMode Mode = ReplaceMode::Atomic;
+    Descriptor Folder;
+    std::string Name;
+    Descriptor File;            // the unnamed or temporary file (atomic), or the target (in place)
+    bool Regular = true;        // in place: a regular file, which is truncated and flushed
+    std::string TemporaryName;  // atomic: its name in Folder while it has one
+    bool Unnamed = false;       // atomic: created with O_TMPFILE and not yet linked
+    bool NamedAsTarget = false; // atomic: linked straight to a name that was free
+    bool ReplacesExisting = false;
+    std::string Bytes; // in place: written at the commit
+    std::mt19937 Random{std::random_device{}()};
+
+    // Gives the file a name in its folder: the target's own where it was free, else a temporary one.
+    FileWriteStatus GiveName() {
+        if (!Unnamed) {
+            return {};
+        }
+        const auto link = [&](const std::string& name) {
+            if (::linkat(File.Get(), "", Folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0) {
+                return 0;
+            }
+            // Without CAP_DAC_READ_SEARCH the empty path is refused; the /proc name of the
+            // descriptor links the same file.
+            const std::string self = "/proc/self/fd/" + std::to_string(File.Get());
+            return ::linkat(AT_FDCWD, self.c_str(), Folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                       ? 0
+                       : errno;
+        };
+        if (!ReplacesExisting) {
+            const int error = link(Name);
+            if (error == 0) {
+                Unnamed = false;
+                NamedAsTarget = true;
+                return {};
+            }
+            if (error != EEXIST) {
+                return Failure(FileWriteResult::WriteFailed, error);
+            }
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = ::dithora::TemporaryName(Name, Random);
+            const int error = link(name);
+            if (error == 0) {
+                Unnamed = false;
+                TemporaryName = name;
+                return {};
+            }
+            if (error != EEXIST) {
+                return Failure(FileWriteResult::WriteFailed, error);
+            }
+        }
+        return Failure(FileWriteResult::WriteFailed, EEXIST);
+    }
+
+    // Takes back a name given by GiveName, leaving the target as it was.
+    void Unname() {
+        if (!TemporaryName.empty()) {
+            ::unlinkat(Folder.Get(), TemporaryName.c_str(), 0);
+            TemporaryName.clear();
+        }
+        if (NamedAsTarget) {
+            ::unlinkat(Folder.Get(), Name.c_str(), 0);
+            NamedAsTarget = false;
+        }
+    }
+
+    FileWriteStatus Publish() {
+        if (!TemporaryName.empty()) {
+            if (::renameat(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str()) != 0) {
+                const int error = errno;
+                Unname();
+                return Failure(FileWriteResult::WriteFailed, error);
+            }
+            TemporaryName.clear();
+        }
+        NamedAsTarget = false;
+        // Makes the new name durable. The file is in place whatever this returns, so a failure here is
+        // not reported as a failed write.
+        static_cast<void>(::fsync(Folder.Get()));
+        File.Reset();
+        return {};
+    }
+
+    FileWriteStatus WriteInPlace() {
+        if (Regular && ::ftruncate(File.Get(), 0) != 0) {
+            return Failure(FileWriteResult::WriteFailed, errno);
+        }
+        if (const int error = WriteAll(File.Get(), Bytes); error != 0) {
+            return Failure(FileWriteResult::WriteFailed, error);
+        }
+        // Devices and pipes have nothing to flush to a disk (EINVAL); a regular file must be on it.
+        if (::fsync(File.Get()) != 0 && (Regular || errno != EINVAL)) {
+            return Failure(FileWriteResult::WriteFailed, errno);
+        }
+        if (::close(File.Release()) != 0) {
+            return Failure(FileWriteResult::WriteFailed, errno);
+        }
+        return {};
+    }
+};
+
+PendingFile::PendingFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+PendingFile::~PendingFile() {
+    if (state_) {
+        state_->Unname();
+    }
+}
+
+ReplaceMode PendingFile::Mode() const {
+    return state_->Mode;
+}
+
+FileWriteStatus PendingFile::ReadBack(std::string& bytes) const {
+    if (state_->Mode == ReplaceMode::InPlace) {
+        bytes = state_->Bytes;
+        return {};
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(state_->File.Get(), buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Failure(FileWriteResult::WriteFailed, errno);
+        }
+        if (got == 0) {
+            return {};
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view bytes,
+                                     std::unique_ptr<PendingFile>& pending) {
+    pending.reset();
+    Target target;
+    if (const FileWriteStatus resolved = ResolveTarget(path, target);
+        resolved.Result != FileWriteResult::Written) {
+        return resolved;
+    }
+    auto state = std::make_unique<State>();
+    state->Name = target.Name;
+
+    Descriptor existing; // the target opened for writing, where there is one
+    bool inPlace = false;
+    if (target.Exists) {
+        const mode_t type = target.Info.st_mode & S_IFMT;
+        if (type == S_IFDIR) {
+            return Failure(FileWriteResult::CannotOpen, EISDIR);
+        }
+        if (type != S_IFREG && type != S_IFCHR && type != S_IFIFO) {
+            return Failure(FileWriteResult::CannotOpen, EOPNOTSUPP); // a block device, a socket
+        }
+        if (type == S_IFREG && (target.Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return Failure(FileWriteResult::CannotOpen, EACCES); // marked read-only, even for root
+        }
+        // Opening changes nothing yet, but fails where this process may not write the file. A pipe
+        // without a reader is refused (ENXIO) rather than waited for.
+        existing.Reset(
+            ::openat(target.Folder.Get(), target.Name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!existing.Valid()) {
+            return Failure(FileWriteResult::CannotOpen, errno);
+        }
+        const int flags = ::fcntl(existing.Get(), F_GETFL);
+        if (flags < 0 || ::fcntl(existing.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            return Failure(FileWriteResult::CannotOpen, errno);
+        }
+        state->Regular = type == S_IFREG;
+        inPlace = type != S_IFREG || target.Info.st_nlink > 1 || target.ThroughProc;
+        state->ReplacesExisting = true;
+    }
+
+    if (!inPlace) {
+        // 0666 lets the process's umask decide a new file's permissions, as for any new file.
+        state->File.Reset(::openat(target.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+        state->Unnamed = state->File.Valid();
+        if (!state->File.Valid() && UnnamedFilesUnsupported(errno)) {
+            for (int attempt = 0; attempt < 100 && !state->File.Valid(); ++attempt) {
+                state->TemporaryName = TemporaryName(target.Name, state->Random);
+                state->File.Reset(::openat(target.Folder.Get(), state->TemporaryName.c_str(),
+                                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+                if (!state->File.Valid() && errno != EEXIST) {
+                    break;
+                }
+            }
+            if (!state->File.Valid()) {
+                state->TemporaryName.clear();
+            }
+        }
+        if (!state->File.Valid()) {
+            const int error = errno;
+            if (!(existing.Valid() && FolderRefusesNewFiles(error))) {
+                return Failure(FileWriteResult::CannotOpen, error);
+            }
+            inPlace = true; // the file may be written, its folder takes no new file
+        }
+    }
+
+    state->Folder = std::move(target.Folder);
+    if (inPlace) {
+        state->Mode = ReplaceMode::InPlace;
+        state->File = std::move(existing);
+        state->Bytes = std::string(bytes);
+        pending.reset(new PendingFile(std::move(state)));
+        return {};
+    }
+
+    if (target.Exists) {
+        // The replacement keeps the owner, the group and the permission bits of the file it replaces,
+        // as far as this process may set them; not being allowed to loses no data. The owner is set
+        // first: changing it clears the set-user-ID and set-group-ID bits.
+        if (::fchown(state->File.Get(), target.Info.st_uid, target.Info.st_gid) != 0) {
+            static_cast<void>(::fchown(state->File.Get(), static_cast<uid_t>(-1), target.Info.st_gid));
+        }
+        static_cast<void>(::fchmod(state->File.Get(), target.Info.st_mode & 07777));
+    }
+    int error = WriteAll(state->File.Get(), bytes);
+    if (error == 0 && ::fsync(state->File.Get()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        state->Unname(); // a named temporary file goes; an unnamed one goes with its descriptor
+        return Failure(FileWriteResult::WriteFailed, error);
+    }
+    pending.reset(new PendingFile(std::move(state)));
+    return {};
+}
+
+FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed) {
+    FileWriteStatus first;
+    const auto note = [&](std::size_t index, const FileWriteStatus& status) {
+        if (status.Result != FileWriteResult::Written && first.Result == FileWriteResult::Written) {
+            first = status;
+            if (failed != nullptr) {
+                *failed = index;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < files.size() && first.Result == FileWriteResult::Written; ++i) {
+        if (files[i]->state_->Mode == ReplaceMode::InPlace) {
+            note(i, files[i]->state_->WriteInPlace());
+        }
+    }
+    for (std::size_t i = 0; i < files.size() && first.Result == FileWriteResult::Written; ++i) {
+        if (files[i]->state_->Mode == ReplaceMode::Atomic) {
+            note(i, files[i]->state_->GiveName());
+        }
+    }
+    if (first.Result != FileWriteResult::Written) {
+        for (PendingFile* file : files) {
+            file->state_->Unname();
+        }
+    } else {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (files[i]->state_->Mode == ReplaceMode::Atomic) {
+                note(i, files[i]->state_->Publish());
+            }
+        }
+    }
+    for (PendingFile* file : files) {
+        file->state_.reset();
+    }
+    return first;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    Target target;
+    if (ResolveTarget(path, target).Result != FileWriteResult::Written) {
+        return std::nullopt;
+    }
+    FileIdentity identity;
+    if (target.Exists) {
+        struct stat info {};
+        if (::fstatat(target.Folder.Get(), target.Name.c_str(), &info, 0) != 0) {
+            return std::nullopt;
+        }
+        identity.Device = info.st_dev;
+        identity.Inode = info.st_ino;
+        identity.Stream = S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
+        return identity;
+    }
+    struct stat folder {};
+    if (::fstat(target.Folder.Get(), &folder) != 0) {
+        return std::nullopt;
+    }
+    identity.Device = folder.st_dev;
+    identity.Inode = folder.st_ino;
+    identity.Name = target.Name;
+    return identity;
+}
+
+FileWriteStatus WriteFileSafely(const std::string& path, std::string_view bytes) {
+    std::unique_ptr<PendingFile> pending;
+    if (const FileWriteStatus prepared = PendingFile::Prepare(path, bytes, pending);
+        prepared.Result != FileWriteResult::Written) {
+        return prepared;
+    }
+    PendingFile* const files[] = {pending.get()};
+    return CommitTogether(files);
+}
+
 FileWriteResult ReplaceFileContents(const std::string& path, std::string_view bytes) {
-    const std::vector<std::string> parts = SplitPath(path);
-    if (parts.empty() || path.back() == '/' || parts.back() == "." || parts.back() == "..") {
-        return FileWriteResult::CannotOpen; // names a folder
-    }
-    const std::string& name = parts.back();
-    const Descriptor folder = OpenParentFolder(path, parts);
-    if (!folder.Valid()) {
-        return FileWriteResult::CannotOpen;
-    }
-
-    struct stat existing {};
-    const bool exists = ::fstatat(folder.Get(), name.c_str(), &existing, 0) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode) || (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-            return FileWriteResult::CannotOpen; // a folder, a device, or marked read-only
-        }
-        // Opening for append changes nothing, but fails where this process may not write the file.
-        const Descriptor probe(::openat(folder.Get(), name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-        if (!probe.Valid()) {
-            return FileWriteResult::CannotOpen;
-        }
-    }
-
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::string temporaryName;
-    Descriptor temporary;
-    for (int attempt = 0; attempt < 100 && !temporary.Valid(); ++attempt) {
-        temporaryName = TemporaryName(name, random);
-        // 0666 lets the process's umask decide the new file's permissions, as for any new file.
-        temporary.Reset(
-            ::openat(folder.Get(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!temporary.Valid() && errno != EEXIST) {
-            break;
-        }
-    }
-    if (!temporary.Valid()) {
-        return FileWriteResult::CannotOpen;
-    }
-
-    if (exists) {
-        // The replacement keeps the permissions of the file it replaces; failing to copy them loses no data.
-        static_cast<void>(::fchmod(temporary.Get(), existing.st_mode & 07777));
-    }
-    bool ok = WriteAll(temporary.Get(), bytes) && ::fsync(temporary.Get()) == 0;
-    const int fd = temporary.Release();
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::renameat(folder.Get(), temporaryName.c_str(), folder.Get(), name.c_str()) == 0;
-    if (!ok) {
-        ::unlinkat(folder.Get(), temporaryName.c_str(), 0);
-        return FileWriteResult::WriteFailed;
-    }
-    // Makes the move itself durable. The new file is in place whatever this returns, so a failure
-    // here is not reported as a failed export.
-    static_cast<void>(::fsync(folder.Get()));
-    return FileWriteResult::Written;
+    return WriteFileSafely(path, bytes).Result;
 }
 
 } // namespace dithora

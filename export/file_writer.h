@@ -1,11 +1,24 @@
 #pragma once
-// Replacing a file without ever leaving it half-written: the bytes go to a fresh temporary file in the
-// target's folder, which is moved over the target only after every byte was written and flushed to
-// disk. On any failure the temporary file is removed and the target is left as it was.
+// Replacing a file without ever leaving it half-written, and without changing what the file is.
+//
+// A target is replaced in one of two ways:
+// - atomically: the bytes go to an unnamed file in the target's folder (O_TMPFILE; a named temporary
+//   file "<name>.XXXXXX" where the file system lacks it), flushed to disk, which then takes the
+//   target's name in one step. It gets the replaced file's permission bits, and its owner and group
+//   where the process may set them. A symbolic link is followed: the file it names is replaced, the
+//   link stays. A crash before the last step leaves the target as it was and, with O_TMPFILE, no file
+//   behind.
+// - in place: the existing file is opened, truncated, written and flushed. This is for the targets a
+//   new file can't stand in for: character devices and pipes (/dev/null, /dev/stdout), a file with more
+//   than one hard link, and a writable file in a folder where no file may be created.
 //
 // Paths of any length work: the folders are walked one component at a time, so no system call sees
 // more than one name.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,10 +30,70 @@ enum class FileWriteResult {
     // is read-only (by its mode bits or for this process), or no file can be created beside it.
     // Nothing was written.
     CannotOpen,
-    // A write, the flush or the final move failed; the target is unchanged, no temporary file remains.
+    // A write, the flush or the final step failed. An atomic target is unchanged and no temporary
+    // file remains; an in-place target may hold part of the bytes.
     WriteFailed,
 };
 
+struct FileWriteStatus {
+    FileWriteResult Result = FileWriteResult::Written;
+    int SystemError = 0; // the errno of the step that failed; 0 when written
+
+    friend bool operator==(const FileWriteStatus&, const FileWriteStatus&) = default;
+};
+
+enum class ReplaceMode { Atomic, InPlace };
+
+class PendingFile;
+
+// Replaces every target, or as far as the system allows none: in-place targets are written first,
+// then every atomic target is named, then each takes its target's name. A failure in the first two
+// steps leaves every atomic target unchanged. Returns the first failure, and its file's index in
+// failed when given. The files are spent either way.
+FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed = nullptr);
+
+// One target made ready to receive its bytes. An atomic target already holds them, flushed, in its
+// unnamed file; an in-place target is open and untouched. Nothing is visible until it is committed; a
+// pending file destroyed uncommitted leaves the target as it was and no file behind.
+class PendingFile {
+public:
+    struct State;
+
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile();
+
+    // Opens (and for an atomic target writes and flushes) everything short of replacing the target.
+    // On failure the status says why, pending stays empty and nothing was changed.
+    static FileWriteStatus Prepare(const std::string& path, std::string_view bytes,
+                                   std::unique_ptr<PendingFile>& pending);
+
+    ReplaceMode Mode() const;
+    // What the target will hold: read back from the disk for an atomic target; the bytes given to
+    // Prepare for an in-place target, which is not written before the commit.
+    FileWriteStatus ReadBack(std::string& bytes) const;
+
+private:
+    explicit PendingFile(std::unique_ptr<State> state);
+    friend FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed);
+    std::unique_ptr<State> state_;
+};
+
+// What a path names for writing, after following symbolic links: an existing file by its device and
+// inode; a file not there yet by its folder's device and inode and the name it would get. Two paths
+// with the same identity write the same file. Nothing when the folder can't be reached.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::string Name;    // empty for an existing file
+    bool Stream = false; // a character device or a pipe: written as a stream, nothing is replaced
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Prepare and commit of one target.
+FileWriteStatus WriteFileSafely(const std::string& path, std::string_view bytes);
 FileWriteResult ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 } // namespace dithora

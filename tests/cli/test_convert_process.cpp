@@ -210,12 +210,16 @@ TEST_F(Convert, BadInputsGiveTheLoadersTextAndExitOne) {
 
 TEST_F(Convert, FailedOutputsLeaveTheOldFileAndNoTemporaryFile) {
     WriteBmp(Path("in.bmp"), MixedPicture(240, 128));
-    // Unopenable targets: a file in a missing folder, a file "inside" a file.
-    for (const std::string& target : {Path("missing/x.asm"), Path("in.bmp") + "/x.asm"}) {
+    // Unopenable targets: a file in a missing folder, a file "inside" a file; the system's reason follows.
+    const std::pair<std::string, std::string> unopenable[] = {
+        {Path("missing/x.asm"), "No such file or directory"}, {Path("in.bmp") + "/x.asm", "Not a directory"}};
+    for (const auto& [target, reason] : unopenable) {
         for (const char* format : {"asm", "clip", "bin"}) {
             const RunResult run = RunConvert({"-f", format, "-o", target, Path("in.bmp")});
             EXPECT_EQ(run.Status, 1) << target << format;
-            EXPECT_EQ(run.Err, Line(target + ": There was an error opening the file for writing operations"))
+            EXPECT_EQ(run.Err,
+                      Line(target + ": There was an error opening the file for writing operations (" +
+                           reason + ")"))
                 << format;
         }
     }
@@ -226,26 +230,30 @@ TEST_F(Convert, FailedOutputsLeaveTheOldFileAndNoTemporaryFile) {
         const RunResult run = RunConvert({"-l", "8", "-f", format, "-o", Path("old.out"), Path("in.bmp")},
                                          {std::nullopt, 1000});
         EXPECT_EQ(run.Status, 1) << format;
-        EXPECT_EQ(run.Err, Line("There was an error writing the file " + Path("old.out"))) << format;
+        EXPECT_EQ(run.Err,
+                  Line("There was an error writing the file " + Path("old.out") + " (File too large)"))
+            << format;
         EXPECT_EQ(ReadFile(Path("old.out")), old) << format;
     }
-    // The export of a white picture is small (16 runs, 48 bytes), its 24-bit BMP preview is not.
+    // The export of a white picture is small (16 runs, 48 bytes), its 24-bit BMP preview is not. The
+    // export and its preview are committed together: a failed preview leaves no fresh export behind.
     WriteBmp(Path("white.bmp"), MakePicture(240, 128, [](int, int) { return Gray(255); }));
     WriteFile(Path("old.bmp"), old);
     const RunResult preview = RunConvert(
         {"-q", "-r", "-l", "2", "-o", Path("small.bin"), "--preview", Path("old.bmp"), Path("white.bmp")},
         {std::nullopt, 1000});
     EXPECT_EQ(preview.Status, 1);
-    EXPECT_EQ(preview.Err, Line("There was an error writing the file " + Path("old.bmp")));
+    EXPECT_EQ(preview.Err,
+              Line("There was an error writing the file " + Path("old.bmp") + " (File too large)"));
     EXPECT_EQ(ReadFile(Path("old.bmp")), old);
-    EXPECT_EQ(ReadFile(Path("small.bin")).size(), 48u);
+    EXPECT_FALSE(fs::exists(Path("small.bin")));
 
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(Dir)) {
         left.push_back(entry.path().filename().string());
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"in.bmp", "old.bmp", "old.out", "small.bin", "white.bmp"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"in.bmp", "old.bmp", "old.out", "white.bmp"}));
 }
 
 TEST_F(Convert, UsageErrorsExitTwoAndWriteNothing) {

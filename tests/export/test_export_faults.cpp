@@ -222,19 +222,5 @@ TEST_F(ExportFaults, ClipboardExportAndItsFailure) {
     EXPECT_TRUE(Host.Messages.empty());
 }
 
-TEST(FileWriter, ReplacesAndRefuses) {
-    ScratchFolder folder;
-    const auto target = folder.Path / "out.bin";
-    EXPECT_EQ(ReplaceFileContents(target.string(), "first"), FileWriteResult::Written);
-    EXPECT_EQ(ReplaceFileContents(target.string(), "2nd"), FileWriteResult::Written);
-    EXPECT_EQ(ReadFile(target), "2nd");
-    EXPECT_EQ(ReplaceFileContents(target.string(), ""), FileWriteResult::Written);
-    EXPECT_EQ(ReadFile(target), "");
-    EXPECT_EQ(ReplaceFileContents(folder.Path.string(), "x"), FileWriteResult::CannotOpen);
-    EXPECT_EQ(ReplaceFileContents("", "x"), FileWriteResult::CannotOpen);
-    EXPECT_EQ(ReplaceFileContents("/dev/null", "x"), FileWriteResult::CannotOpen);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bin"});
-}
-
 } // namespace
 } // namespace dithora

@@ -1,0 +1,17 @@
+#pragma once
+// File names and arguments as the command line shows them: control characters spelt out (\n, \t,
+// \x1b), so every message stays one line on the terminal and can't move the cursor or change its
+// colours. Every other byte is shown as it is.
+
+#include <string>
+#include <string_view>
+
+namespace dithora::cli {
+
+std::string Escaped(std::string_view text);
+
+// text with every occurrence of name replaced by Escaped(name): for messages that name a file
+// themselves (the loader's "Cannot open file " + path).
+std::string WithNameEscaped(std::string text, std::string_view name);
+
+} // namespace dithora::cli
