@@ -8,7 +8,7 @@ CTEST_FLAGS = --output-on-failure --no-tests=error --schedule-random -j $(JOBS)
 # ccache, where installed, keeps rebuilds of unchanged sources cheap across build folders and clones.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz-smoke screenshots clean install package
+.PHONY: all deps configure build web run test test-sanitize bench fuzz-smoke screenshots clean install package
 
 all: build
 
@@ -31,6 +31,10 @@ install: build
 # The Debian package, $(BUILD)/dithora_<version>_<arch>.deb.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The web page alone: build/web/index.html with dithora.js, and the one-file build/web/dithora.html.
+web: configure
+	cmake --build $(BUILD) -j $(JOBS) --target web
 
 run: build
 	@bash scripts/run.sh $(BUILD)

@@ -12,12 +12,23 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth hyperfine imagemagick graphicsmagick netpbm valgrind time
     dpkg-dev lintian mandoc desktop-file-utils appstream bash-completion zsh file gzip
+    emscripten chromium
 )
 
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$p")
+    fi
+done
+
+# node and npm (the web page's build and browser tests) may come from elsewhere than Debian, for
+# example NodeSource's nodejs, which carries its own npm: Debian's are asked for only when the
+# command is missing.
+declare -A packageOfCommand=([node]=nodejs [npm]=npm)
+for command in node npm; do
+    if ! command -v "$command" >/dev/null; then
+        missing+=("${packageOfCommand[$command]}")
     fi
 done
 

@@ -1,0 +1,69 @@
+#pragma once
+// The C interface the web page calls through WebAssembly: one session owns one conversion, fed with
+// pixels the browser has decoded, and hands out the converted pictures and the export's bytes. No
+// file system and no window: the page does the reading, showing and saving.
+//
+// Every pointer returned stays valid until the next call on the same session that changes what it
+// points to (a new picture, a conversion, an export) or until dithora_destroy.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct DithoraSession DithoraSession;
+
+// Export forms, as the page's buttons name them.
+enum DithoraExportForm {
+    DithoraAsmFile = 0,   // the text file's bytes (CR LF line ends, lowercase digits)
+    DithoraClipboard = 1, // the clipboard text (uppercase digits)
+    DithoraBinary = 2,    // the layers, or their RLE stream
+};
+
+// A session holding the default picture size and no pixels; null if memory runs out.
+DithoraSession* dithora_create(void);
+void dithora_destroy(DithoraSession* session);
+
+// The largest part of a picture that is kept; the page hands over at most this top-left part.
+int dithora_max_width(void);
+int dithora_max_height(void);
+
+// Room for a width x height picture as RGBA bytes (4 a pixel, rows top first, not premultiplied),
+// which the page fills and then opens with dithora_open_picture. Null if the size is refused.
+uint8_t* dithora_picture_buffer(DithoraSession* session, int width, int height);
+// Admits the picture in the buffer (transparent pixels shown over white) and converts it with the
+// last settings. Returns 0, or 1 with the refusal in dithora_message; on refusal the previous
+// picture stays, with its conversion.
+int dithora_open_picture(DithoraSession* session);
+
+// Converts the current picture: levels 2, 4 or 8, brightness -255..255, contrast 80..200. Returns 0,
+// or 1 with the reason in dithora_message (settings out of range).
+int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast);
+
+int dithora_width(const DithoraSession* session);
+int dithora_height(const DithoraSession* session);
+// The kept source picture, the converted one and its double-size preview, as RGBA bytes (alpha 255),
+// width x height, width x height and 2 width x 2 height pixels.
+const uint8_t* dithora_source_rgba(DithoraSession* session);
+const uint8_t* dithora_destination_rgba(DithoraSession* session);
+const uint8_t* dithora_preview_rgba(DithoraSession* session);
+
+// Builds one export form of the current conversion. dialect: 0 Z80 (".db"), 1 68k ("dc.b").
+// Returns 0, or 1 with the reason in dithora_message.
+int dithora_export(DithoraSession* session, int form, int dialect, int rle);
+const uint8_t* dithora_export_data(const DithoraSession* session);
+size_t dithora_export_size(const DithoraSession* session);
+// The last export's figures: layer bytes in all (LayerSize x LayerCount), RLE stream bytes and the
+// percent it saves (both 0 without RLE).
+double dithora_raw_size(const DithoraSession* session);
+double dithora_encoded_size(const DithoraSession* session);
+int dithora_percent(const DithoraSession* session);
+
+// The text of the last refusal or failure, "" when there was none.
+const char* dithora_message(const DithoraSession* session);
+
+#ifdef __cplusplus
+}
+#endif

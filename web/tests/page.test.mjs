@@ -1,0 +1,448 @@
+// The web page in a real browser: Debian's chromium, headless, driven by playwright-core. Every
+// export the page makes is compared byte for byte with dithora-convert's for the same PNG and
+// settings; the canvases with the converter's --preview picture.
+//
+// Environment (set by CTest): DITHORA_PAGE (build/web/dithora.html), DITHORA_CONVERT,
+// DITHORA_NODE_MODULES (where npm ci put playwright-core), DITHORA_CHROMIUM, DITHORA_SCRATCH.
+// DITHORA_SCREENSHOT, when set, is where the page's screenshot goes (docs/screenshots/web.png).
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { pathToFileURL } from "node:url";
+
+import * as pictures from "./pictures.mjs";
+
+const env = (name) => {
+    const value = process.env[name];
+    if (!value) {
+        console.error(`${name} is not set: run the browser tests through ctest`);
+        process.exit(1);
+    }
+    return value;
+};
+
+const chromiumPath = process.env.DITHORA_CHROMIUM || "/usr/bin/chromium";
+if (!fs.existsSync(chromiumPath) || chromiumPath.endsWith("-NOTFOUND")) {
+    console.log(`SKIPPED: the browser tests need chromium (Debian package chromium), not found at ${chromiumPath}`);
+    process.exit(77);
+}
+
+const pagePath = env("DITHORA_PAGE");
+const convertPath = env("DITHORA_CONVERT");
+const scratch = env("DITHORA_SCRATCH");
+const { chromium } = createRequire(path.join(env("DITHORA_NODE_MODULES"), "index.js"))("playwright-core");
+const pageUrl = pathToFileURL(pagePath).href;
+
+fs.rmSync(scratch, { recursive: true, force: true });
+fs.mkdirSync(scratch, { recursive: true });
+
+// Writes a picture as PNG under the scratch folder; its path.
+function savePng(name, picture, colorType = pictures.Rgb) {
+    const file = path.join(scratch, name + ".png");
+    fs.writeFileSync(file, pictures.encodePng(picture, colorType));
+    return file;
+}
+
+// dithora-convert's output for one picture and setting.
+function convert(input, settings, format, extra = []) {
+    const args = ["-q", "-f", format, "-l", String(settings.levels), "-b", String(settings.brightness),
+        "-c", String(settings.contrast), "-d", settings.dialect === 1 ? "68k" : "z80"];
+    if (settings.rle) {
+        args.push("-r");
+    }
+    return execFileSync(convertPath, [...args, ...extra, "-o", "-", input], { maxBuffer: 1 << 26 });
+}
+
+function previewOf(input, settings) {
+    const preview = path.join(scratch, "cli-preview.png");
+    convert(input, settings, "bin", ["--preview", preview]);
+    return pictures.decodePng(fs.readFileSync(preview));
+}
+
+// The picture at twice the size, each pixel a 2 x 2 block: what the double-size preview shows.
+function doubled({ width, height, rgba }) {
+    const out = Buffer.alloc(width * height * 16);
+    for (let y = 0; y < 2 * height; y++) {
+        for (let x = 0; x < 2 * width; x++) {
+            rgba.copy(out, 4 * (y * 2 * width + x), 4 * ((y >> 1) * width + (x >> 1)), 4 * ((y >> 1) * width + (x >> 1)) + 4);
+        }
+    }
+    return { width: 2 * width, height: 2 * height, rgba: out };
+}
+
+let browser;
+
+async function openPage(options = {}) {
+    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 }, ...options });
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(pageUrl);
+    await page.waitForSelector("body[data-ready=true]");
+    page.errors = errors;
+    return page;
+}
+
+// Opens a file through the file chooser and waits for the page's answer, which it returns.
+async function choose(page, file) {
+    await page.$eval("#message", (element) => { element.textContent = ""; });
+    await page.getByLabel("Open a picture").setInputFiles(file);
+    await page.waitForFunction(() => document.getElementById("message").textContent !== "");
+    return page.$eval("#message", (element) => ({ text: element.textContent, kind: element.className }));
+}
+
+async function setSlider(page, label, value) {
+    await page.getByLabel(label).evaluate((slider, v) => {
+        slider.value = String(v);
+        slider.dispatchEvent(new Event("input", { bubbles: true }));
+    }, value);
+}
+
+async function apply(page, settings) {
+    await page.getByLabel(String(settings.levels), { exact: true }).check();
+    await setSlider(page, "Brightness", settings.brightness);
+    await setSlider(page, "Contrast (percent)", settings.contrast);
+    await page.getByLabel(settings.dialect === 1 ? "68k (dc.b)" : "Z80 (.db)").check();
+    await page.getByLabel("RLE compressed").setChecked(settings.rle);
+}
+
+async function download(page, button) {
+    const [file] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: button }).click()]);
+    return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
+}
+
+async function copied(page) {
+    await page.$eval("#message", (element) => { element.textContent = ""; });
+    await page.getByRole("button", { name: "Copy to clipboard" }).click();
+    await page.waitForFunction(() => document.getElementById("message").textContent.startsWith("Copied"));
+    return page.evaluate(() => navigator.clipboard.readText());
+}
+
+// A canvas's pixels, passed out of the page as base64: far quicker than a list of numbers.
+async function canvasPixels(page, id) {
+    const { width, height, data } = await page.$eval("#" + id, (canvas) => {
+        const bytes = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = "";
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        return { width: canvas.width, height: canvas.height, data: btoa(text) };
+    });
+    return { width, height, rgba: Buffer.from(data, "base64") };
+}
+
+function assertSamePicture(actual, expected, what) {
+    assert.equal(`${actual.width} x ${actual.height}`, `${expected.width} x ${expected.height}`, what + ": size");
+    const a = Buffer.from(actual.rgba), e = Buffer.from(expected.rgba);
+    if (!a.equals(e)) {
+        let first = 0;
+        while (a[first] === e[first]) {
+            first++;
+        }
+        const pixel = first >> 2;
+        assert.fail(`${what}: pixel (${pixel % actual.width}, ${Math.floor(pixel / actual.width)}) differs`);
+    }
+}
+
+function assertSameBytes(actual, expected, what) {
+    if (!Buffer.from(actual).equals(Buffer.from(expected))) {
+        let first = 0;
+        while (actual[first] === expected[first]) {
+            first++;
+        }
+        assert.fail(`${what}: ${actual.length} bytes against ${expected.length}, first difference at byte ${first}`);
+    }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Settings across the ranges' ends and inside them, every level count, both dialects, RLE on and off.
+const settingsTable = [
+    { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 },
+    { levels: 2, brightness: 40, contrast: 150, rle: true, dialect: 1 },
+    { levels: 8, brightness: -60, contrast: 80, rle: true, dialect: 0 },
+    { levels: 8, brightness: 255, contrast: 200, rle: false, dialect: 1 },
+    { levels: 2, brightness: -255, contrast: 122, rle: true, dialect: 0 },
+    { levels: 4, brightness: 17, contrast: 94, rle: true, dialect: 1 },
+];
+
+// Pictures of every kind: flat areas, gradients, noise, odd sizes whose pixel count is no multiple
+// of 8, a single pixel, pictures larger than 240 x 128 in either direction, and the PNG kinds.
+const pictureTable = [
+    { name: "flat", picture: pictures.flat(64, 32, 128, 128, 128) },
+    { name: "gradient", picture: pictures.gradient(240, 128) },
+    { name: "noise-odd", picture: pictures.noise(97, 61, 7) },
+    { name: "mixed", picture: pictures.mixed(240, 128, 3) },
+    { name: "photo-wide", picture: pictures.photo(320, 200, 11) },
+    { name: "tall", picture: pictures.noise(30, 300, 5) },
+    { name: "one-pixel", picture: pictures.flat(1, 1, 90, 60, 30) },
+    { name: "gray-png", picture: pictures.mixed(100, 50, 9), colorType: pictures.Gray },
+    { name: "rgba-png", picture: pictures.photo(120, 90, 4), colorType: pictures.Rgba },
+    { name: "palette-png", picture: pictures.mixed(200, 40, 6), colorType: pictures.Palette },
+];
+
+before(async () => {
+    browser = await chromium.launch({
+        executablePath: chromiumPath,
+        args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [],
+    });
+});
+
+after(async () => {
+    await browser?.close();
+});
+
+// Each picture meets every other row of the settings table, starting at its own, so every row meets
+// several kinds of picture; the mixed picture meets them all.
+function settingsFor(index, name) {
+    return name === "mixed" ? settingsTable : settingsTable.filter((_, row) => (row + index) % 2 === 0);
+}
+
+describe("exports equal dithora-convert's, byte for byte", () => {
+    for (const [index, { name, picture, colorType }] of pictureTable.entries()) {
+        test(name, async () => {
+            const file = savePng(name, picture, colorType);
+            const page = await openPage();
+            assert.equal((await choose(page, file)).kind, "note");
+            for (const settings of settingsFor(index, name)) {
+                const what = `${name} ${JSON.stringify(settings)}`;
+                await apply(page, settings);
+                const asm = await download(page, "Download .asm");
+                assert.equal(asm.name, name + ".asm");
+                assertSameBytes(asm.bytes, convert(file, settings, "asm"), what + " .asm");
+                const bin = await download(page, "Download .bin");
+                assert.equal(bin.name, name + ".bin");
+                assertSameBytes(bin.bytes, convert(file, settings, "bin"), what + " .bin");
+                const clip = await copied(page);
+                assert.equal(clip, convert(file, settings, "clip").toString("latin1"), what + " clipboard");
+            }
+            assert.deepEqual(page.errors, []);
+            await page.context().close();
+        });
+    }
+});
+
+describe("the views", () => {
+    test("slider moves from the keyboard repaint both canvases with the converter's preview", async () => {
+        const file = savePng("repaint", pictures.photo(240, 128, 21));
+        const page = await openPage();
+        await choose(page, file);
+        const settings = { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 };
+        const before = previewOf(file, settings);
+        assertSamePicture(await canvasPixels(page, "destination"), before, "converted view at the start");
+        assertSamePicture(await canvasPixels(page, "preview"), doubled(before), "preview at the start");
+
+        // Arrow keys move by the small step, Page Up and Page Down by the large one.
+        const moves = [
+            ["Brightness", "ArrowRight", "brightness", 1], ["Brightness", "PageUp", "brightness", 6],
+            ["Brightness", "PageDown", "brightness", 1], ["Brightness", "ArrowLeft", "brightness", 0],
+            ["Brightness", "PageDown", "brightness", -5], ["Contrast (percent)", "ArrowRight", "contrast", 102],
+            ["Contrast (percent)", "PageUp", "contrast", 112], ["Contrast (percent)", "ArrowLeft", "contrast", 110],
+            ["Contrast (percent)", "PageDown", "contrast", 100], ["Contrast (percent)", "PageDown", "contrast", 90],
+        ];
+        for (const [label, key, field, value] of moves) {
+            await page.getByLabel(label).press(key);
+            settings[field] = value;
+            assert.equal(await page.getByLabel(label).inputValue(), String(value), `${label} after ${key}`);
+            const expected = previewOf(file, settings);
+            assertSamePicture(await canvasPixels(page, "destination"), expected, `converted view after ${label} ${key}`);
+            assertSamePicture(await canvasPixels(page, "preview"), doubled(expected), `preview after ${label} ${key}`);
+        }
+        assert.notDeepEqual(previewOf(file, settings).rgba, before.rgba, "the moves changed the picture");
+        await page.context().close();
+    });
+
+    test("the ranges end where the desktop's scroll bars end", async () => {
+        const page = await openPage();
+        for (const [label, min, max, step, start] of [["Brightness", "-255", "255", "1", "0"], ["Contrast (percent)", "80", "200", "2", "100"]]) {
+            const slider = page.getByLabel(label);
+            assert.deepEqual(await slider.evaluate((s) => [s.min, s.max, s.step, s.value]), [min, max, step, start]);
+            await slider.press("End");
+            assert.equal(await slider.inputValue(), max);
+            await slider.press("PageUp");
+            assert.equal(await slider.inputValue(), max);
+            await slider.press("Home");
+            assert.equal(await slider.inputValue(), min);
+            await slider.press("PageDown");
+            assert.equal(await slider.inputValue(), min);
+        }
+        await page.context().close();
+    });
+
+    test("the size and the RLE figures follow the settings", async () => {
+        const file = savePng("figures", pictures.mixed(200, 100, 8));
+        const page = await openPage();
+        await choose(page, file);
+        for (const settings of settingsTable) {
+            await apply(page, settings);
+            const layers = { 2: 1, 4: 2, 8: 3 }[settings.levels];
+            assert.equal(await page.textContent("#size"), `200 x 100, ${settings.levels} gray levels`);
+            assert.equal(await page.textContent("#data-size"), `${2500 * layers} bytes (${layers} ${layers === 1 ? "layer" : "layers"} of 2500 bytes)`);
+            const encoded = convert(file, { ...settings, rle: true }, "bin").length;
+            const percent = Math.trunc(100 - (encoded / (2500 * layers)) * 100);
+            assert.match(await page.textContent("#rle-size"), new RegExp(`^${encoded} bytes \\(${percent}% smaller\\)`));
+        }
+        await page.context().close();
+    });
+});
+
+describe("opening pictures", () => {
+    test("a bad file gives a clear message and the previous picture stays", async () => {
+        const file = savePng("kept", pictures.mixed(80, 40, 2));
+        const page = await openPage();
+        await choose(page, file);
+        const settings = { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 };
+        const shown = await canvasPixels(page, "destination");
+        const source = await canvasPixels(page, "source");
+        const bad = [
+            { name: "broken.png", mimeType: "image/png", buffer: Buffer.from("this is not a picture\n") },
+            { name: "empty.bmp", mimeType: "image/bmp", buffer: Buffer.alloc(0) },
+            { name: "cut.png", mimeType: "image/png", buffer: fs.readFileSync(file).subarray(0, 20) },
+        ];
+        for (const input of bad) {
+            const answer = await choose(page, input);
+            assert.equal(answer.kind, "error", input.name);
+            assert.equal(answer.text, `${input.name}: Bitmap image is not valid (the browser cannot read it as a picture)`);
+            assertSamePicture(await canvasPixels(page, "destination"), shown, "converted view after " + input.name);
+            assertSamePicture(await canvasPixels(page, "source"), source, "source view after " + input.name);
+            assert.equal(await page.textContent("#size"), "80 x 40, 4 gray levels");
+            const bin = await download(page, "Download .bin");
+            assert.equal(bin.name, "kept.bin");
+            assertSameBytes(bin.bytes, convert(file, settings, "bin"), "export after " + input.name);
+        }
+        await page.context().close();
+    });
+
+    test("a 4000 x 3000 photograph opens and converts like a small one", async () => {
+        const file = savePng("big-photo", pictures.photo(4000, 3000, 99));
+        const page = await openPage();
+        const started = Date.now();
+        const answer = await choose(page, file);
+        const took = Date.now() - started;
+        assert.deepEqual(answer, { text: "Opened big-photo.png (4000 x 3000, the top-left 240 x 128 part kept)", kind: "note" });
+        console.log(`4000 x 3000 PNG: chosen to converted in ${took} ms`);
+        for (const settings of settingsTable.slice(0, 3)) {
+            await apply(page, settings);
+            assertSameBytes((await download(page, "Download .asm")).bytes, convert(file, settings, "asm"), "big photo .asm");
+            assertSameBytes((await download(page, "Download .bin")).bytes, convert(file, settings, "bin"), "big photo .bin");
+        }
+        await page.context().close();
+    });
+
+    test("a picture dropped on the page opens", async () => {
+        const file = savePng("dropped", pictures.gradient(64, 16));
+        const page = await openPage();
+        await page.$eval("#message", (element) => { element.textContent = ""; });
+        const bytes = fs.readFileSync(file).toString("base64");
+        const transfer = await page.evaluateHandle((data) => {
+            const transfer = new DataTransfer();
+            const raw = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            transfer.items.add(new File([raw], "dropped.png", { type: "image/png" }));
+            return transfer;
+        }, bytes);
+        await page.dispatchEvent("body", "drop", { dataTransfer: transfer });
+        await page.waitForFunction(() => document.getElementById("message").textContent !== "");
+        assert.equal(await page.textContent("#message"), "Opened dropped.png");
+        const settings = { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 };
+        assertSameBytes((await download(page, "Download .bin")).bytes, convert(file, settings, "bin"), "dropped picture");
+        await page.context().close();
+    });
+});
+
+describe("use", () => {
+    test("every control has a label and the keyboard reaches each", async () => {
+        const page = await openPage();
+        await choose(page, savePng("keys", pictures.gradient(32, 8)));
+        const labels = ["Open a picture (PNG, JPEG, GIF, BMP)", "2", "4", "8", "Brightness", "Contrast (percent)",
+            "Z80 (.db)", "68k (dc.b)", "RLE compressed"];
+        for (const label of labels) {
+            assert.equal(await page.getByLabel(label, { exact: true }).count(), 1, label);
+        }
+        const reached = new Set();
+        await page.locator("body").focus();
+        for (let i = 0; i < 20; i++) {
+            await page.keyboard.press("Tab");
+            reached.add(await page.evaluate(() => {
+                const e = document.activeElement;
+                return e.id || e.name || e.tagName;
+            }));
+        }
+        for (const id of ["file", "levels", "brightness", "contrast", "dialect", "rle", "download-asm", "copy-clipboard", "download-bin"]) {
+            assert.ok(reached.has(id), `Tab reaches ${id}`);
+        }
+        // Levels by arrow keys within their group, export by Enter.
+        await page.getByLabel("4", { exact: true }).focus();
+        await page.keyboard.press("ArrowRight");
+        assert.equal(await page.textContent("#size"), "32 x 8, 8 gray levels");
+        await page.getByRole("button", { name: "Download .bin" }).focus();
+        const [file] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
+        assert.equal(file.suggestedFilename(), "keys.bin");
+        await page.context().close();
+    });
+
+    for (const zoom of [1, 2]) {
+        test(`at ${zoom * 100}% zoom everything shows without scrolling sideways`, async () => {
+            // A zoom of z is a viewport of 1/z the CSS pixels at z device pixels each.
+            const page = await openPage({ viewport: { width: 1280 / zoom, height: 900 / zoom }, deviceScaleFactor: zoom });
+            await choose(page, savePng("zoom", pictures.photo(240, 128, 2)));
+            const width = await page.evaluate(() => document.documentElement.clientWidth);
+            assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth));
+            const outside = await page.evaluate(() => {
+                const out = [];
+                for (const panel of document.querySelectorAll(".panel")) {
+                    const edge = panel.getBoundingClientRect();
+                    for (const element of panel.querySelectorAll("*")) {
+                        const box = element.getBoundingClientRect();
+                        if (box.width > 0 && (box.left < edge.left - 1 || box.right > edge.right + 1)) {
+                            out.push(element.id || element.tagName);
+                        }
+                    }
+                }
+                return out;
+            });
+            assert.deepEqual(outside, [], "parts sticking out of their panel");
+            for (const selector of ["#file", "#brightness", "#contrast", "#rle", "#download-asm", "#copy-clipboard", "#download-bin", "#size", "#rle-size"]) {
+                const box = await page.locator(selector).boundingBox();
+                assert.ok(box && box.width > 0 && box.x >= 0 && box.x + box.width <= width + 1, `${selector} lies within the page`);
+            }
+            await page.context().close();
+        });
+    }
+});
+
+describe("speed and looks", () => {
+    test("slider move to repainted canvases, 240 x 128 (reported, not asserted)", async () => {
+        const file = savePng("speed", pictures.photo(240, 128, 5));
+        const page = await openPage();
+        await choose(page, file);
+        for (const levels of [2, 4, 8]) {
+            await page.getByLabel(String(levels), { exact: true }).check();
+            const times = [];
+            const slider = page.getByLabel("Brightness");
+            await slider.press("Home");
+            for (let i = 0; i < 60; i++) {
+                await slider.press(i % 2 ? "ArrowRight" : "PageUp");
+                times.push(Number(await page.$eval("#timing", (e) => e.dataset.ms)));
+            }
+            console.log(`slider move to repainted canvases, 240 x 128, ${levels} levels: median ${median(times).toFixed(3)} ms, ` +
+                `max ${Math.max(...times).toFixed(3)} ms over ${times.length} moves`);
+            assert.equal(times.length, 60);
+        }
+        await page.context().close();
+    });
+
+    test("screenshot of the page", async () => {
+        const page = await openPage({ viewport: { width: 1100, height: 760 } });
+        await choose(page, savePng("screenshot", pictures.photo(240, 128, 17)));
+        await setSlider(page, "Brightness", 10);
+        await setSlider(page, "Contrast (percent)", 120);
+        const target = process.env.DITHORA_SCREENSHOT || path.join(scratch, "web.png");
+        await page.screenshot({ path: target, fullPage: true });
+        assert.ok(fs.statSync(target).size > 0);
+        await page.context().close();
+    });
+});
