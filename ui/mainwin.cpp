@@ -153,6 +153,12 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::FormDropFile(const std::string& path) {
+    OpenNamedPicture(path);
+}
+
+void TForm1::OpenNamedPicture(const std::string& path) {
+    // The open dialog then starts at this file, as after choosing it there.
+    DH_DialogBox->FileName = path;
     OpenPicture(path);
 }
 
@@ -258,7 +264,7 @@ int RunProgram(TApplication& application, const std::optional<std::string>& pict
         if (picture) {
             // Inside the loop, after the main window shows: a failure is a message over the window,
             // as from the menu, and the program goes on with the start-up picture.
-            application.Post([path = *picture] { Form1->OpenPicture(path); });
+            application.Post([path = *picture] { Form1->OpenNamedPicture(path); });
         }
         application.Run();
     } catch (const std::exception& error) {

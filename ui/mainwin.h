@@ -65,6 +65,9 @@ public:
     // Opens a picture file as File, Open... does once the dialog has been answered: loaded beside the
     // current picture, admitted, laid out and converted. A load error leaves as an exception.
     void OpenPicture(const std::string& path);
+    // A picture named without the dialog (dropped, on the command line): the dialog remembers it as
+    // if chosen there, then OpenPicture.
+    void OpenNamedPicture(const std::string& path);
 
     // Admits candidate (a freshly loaded picture) and lays everything out for it; a refused picture
     // leaves the state, the views and the status text as they were and says so in a message box.

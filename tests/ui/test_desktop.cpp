@@ -82,6 +82,10 @@ TEST_F(CommandLinePictureTest, NamedPictureOpensAfterTheStartupPicture) {
     EXPECT_EQ(Form1->DH_StatusBar->PanelText(0), "100 x 50");
     EXPECT_EQ(Form1->LevelData.size(), 5000u);
     EXPECT_EQ(Form1->MagGlassImage->Left(), 367);
+    // The open dialog starts at it, as after choosing it there.
+    Form1->Open1->Click();
+    ASSERT_EQ(dialogs.OpenRequests.size(), 1u);
+    EXPECT_EQ(dialogs.OpenRequests[0].FileName, picture);
     Form1->Close();
 }
 
@@ -135,7 +139,8 @@ protected:
 TEST_F(DropTest, DroppedPictureOpensAsFromTheMenu) {
     CreateWindows();
     Form1->Show();
-    const auto data = Files({WritePicture("dropped.bmp", Ramp(100, 50))});
+    const std::string picture = WritePicture("dropped.bmp", Ramp(100, 50));
+    const auto data = Files({picture});
     EXPECT_TRUE(Drop(*data));
     EXPECT_TRUE(dialogs.Errors.empty());
     EXPECT_TRUE(dialogs.Messages.empty());
@@ -143,6 +148,9 @@ TEST_F(DropTest, DroppedPictureOpensAsFromTheMenu) {
     EXPECT_EQ(Form1->DH_StatusBar->PanelText(0), "100 x 50");
     EXPECT_EQ(Form1->DestinationImage->Width(), 100);
     EXPECT_EQ(Form1->MagGlassImage->Left(), 367);
+    Form1->Open1->Click();
+    ASSERT_EQ(dialogs.OpenRequests.size(), 1u);
+    EXPECT_EQ(dialogs.OpenRequests[0].FileName, picture);
 }
 
 TEST_F(DropTest, DroppedBadFilesGiveTheOpenMessagesAndChangeNothing) {
