@@ -145,7 +145,8 @@ options)
     for option in $(options_of "$prefix/bin/dithora"); do
         grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$page" || missing+=("dithora man page: $option")
     done
-    ((${#missing[@]} == 0)) || fail "options missing: ${missing[*]}"
+    ((${#missing[@]} == 0)) || fail "options missing: ${missing[*]}
+(describe them in packaging/man/*.1 and add them to packaging/completions/)"
     ;;
 *)
     fail "unknown check $check"
