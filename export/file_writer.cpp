@@ -334,7 +334,7 @@ FileWriteStatus PendingFile::ReadBack(std::string& bytes) const {
 }
 
 FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view bytes,
-                                     std::unique_ptr<PendingFile>& pending) {
+                                     std::unique_ptr<PendingFile>& pending, TemporaryFiles temporaries) {
     pending.reset();
     Target target;
     if (const FileWriteStatus resolved = ResolveTarget(path, target);
@@ -375,9 +375,12 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
 
     if (!inPlace) {
         // 0666 lets the process's umask decide a new file's permissions, as for any new file.
-        state->File.Reset(::openat(target.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
-        state->Unnamed = state->File.Valid();
-        if (!state->File.Valid() && UnnamedFilesUnsupported(errno)) {
+        if (temporaries == TemporaryFiles::UnnamedWhereSupported) {
+            state->File.Reset(::openat(target.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+            state->Unnamed = state->File.Valid();
+        }
+        if (!state->File.Valid() &&
+            (temporaries == TemporaryFiles::Named || UnnamedFilesUnsupported(errno))) {
             for (int attempt = 0; attempt < 100 && !state->File.Valid(); ++attempt) {
                 state->TemporaryName = TemporaryName(target.Name, state->Random);
                 state->File.Reset(::openat(target.Folder.Get(), state->TemporaryName.c_str(),

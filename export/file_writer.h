@@ -44,6 +44,10 @@ struct FileWriteStatus {
 
 enum class ReplaceMode { Atomic, InPlace };
 
+// Where an atomic target's bytes wait: in an unnamed file where the file system has them, else (or
+// always, with Named) in a named temporary file beside the target.
+enum class TemporaryFiles { UnnamedWhereSupported, Named };
+
 class PendingFile;
 
 // Replaces every target, or as far as the system allows none: in-place targets are written first,
@@ -66,7 +70,8 @@ public:
     // Opens (and for an atomic target writes and flushes) everything short of replacing the target.
     // On failure the status says why, pending stays empty and nothing was changed.
     static FileWriteStatus Prepare(const std::string& path, std::string_view bytes,
-                                   std::unique_ptr<PendingFile>& pending);
+                                   std::unique_ptr<PendingFile>& pending,
+                                   TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
 
     ReplaceMode Mode() const;
     // What the target will hold: read back from the disk for an atomic target; the bytes given to

@@ -90,6 +90,48 @@ TEST(FileWriter, PlainFileIsReplacedAtomically) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bin"});
 }
 
+// While the bytes wait for the commit, an unnamed file leaves nothing in the folder that a kill could
+// leave behind; the named temporary file of file systems without unnamed files is there until the
+// commit or the discard takes it away. Either way the commit replaces the file with its permissions.
+TEST(FileWriter, WaitingBytesAndTheirTemporaryFile) {
+    for (const TemporaryFiles kind : {TemporaryFiles::UnnamedWhereSupported, TemporaryFiles::Named}) {
+        const bool named = kind == TemporaryFiles::Named;
+        ScratchFolder folder;
+        const auto target = folder.Path / "out.asm";
+        WriteFile(target, "old");
+        ::chmod(target.c_str(), 0604);
+        for (const bool commit : {false, true}) {
+            std::unique_ptr<PendingFile> pending;
+            ASSERT_EQ(PendingFile::Prepare(target.string(), "new", pending, kind), FileWriteStatus{});
+            const std::vector<std::string> waiting = folder.Names();
+            ASSERT_EQ(waiting.size(), named ? 2U : 1U) << named;
+            if (named) {
+                EXPECT_TRUE(waiting[1].starts_with("out.asm.")) << waiting[1];
+                EXPECT_EQ(waiting[1].size(), std::string("out.asm.").size() + 6);
+            }
+            std::string readBack;
+            EXPECT_EQ(pending->ReadBack(readBack), FileWriteStatus{});
+            EXPECT_EQ(readBack, "new");
+            if (commit) {
+                PendingFile* const files[] = {pending.get()};
+                EXPECT_EQ(CommitTogether(files), FileWriteStatus{});
+            }
+            pending.reset();
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.asm"}) << named << commit;
+            EXPECT_EQ(ReadFile(target), commit ? "new" : "old") << named;
+        }
+        EXPECT_EQ(StatOf(target).st_mode & 07777, 0604U) << named;
+        // A new file too.
+        std::unique_ptr<PendingFile> pending;
+        ASSERT_EQ(PendingFile::Prepare((folder.Path / "fresh.bin").string(), "x", pending, kind),
+                  FileWriteStatus{});
+        PendingFile* const files[] = {pending.get()};
+        EXPECT_EQ(CommitTogether(files), FileWriteStatus{});
+        EXPECT_EQ(ReadFile(folder.Path / "fresh.bin"), "x");
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"fresh.bin", "out.asm"})) << named;
+    }
+}
+
 TEST(FileWriter, SymbolicLinksStayAndTheLinkedFileIsWritten) {
     ScratchFolder folder;
     std::filesystem::create_directory(folder.Path / "real");
