@@ -108,7 +108,7 @@ std::optional<std::string> FindClash(const Options& options, const std::vector<J
         }
     }
     if (options.Preview) {
-        outputs.push_back({KeyOf(*options.Preview), nullptr});
+        outputs.push_back({KeyOf(Absolute(*options.Preview)), nullptr}); // the path it is written to
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i].Key.Stream()) {
