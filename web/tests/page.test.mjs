@@ -203,10 +203,17 @@ function settingsFor(index, name) {
 }
 
 describe("exports equal dithora-convert's, byte for byte", () => {
+    // One page opens every picture in turn, as a user would.
+    let page;
+    before(async () => {
+        page = await openPage();
+    });
+    after(async () => {
+        await page.context().close();
+    });
     for (const [index, { name, picture, colorType }] of pictureTable.entries()) {
         test(name, async () => {
             const file = savePng(name, picture, colorType);
-            const page = await openPage();
             assert.equal((await choose(page, file)).kind, "note");
             for (const settings of settingsFor(index, name)) {
                 const what = `${name} ${JSON.stringify(settings)}`;
@@ -221,7 +228,6 @@ describe("exports equal dithora-convert's, byte for byte", () => {
                 assert.equal(clip, convert(file, settings, "clip").toString("latin1"), what + " clipboard");
             }
             assert.deepEqual(page.errors, []);
-            await page.context().close();
         });
     }
 });
