@@ -230,6 +230,7 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
     TStandaloneConversion state;
     state.ColorCount = options.Levels;
     state.RleCompressed = options.Rle;
+    state.DitherMode = options.Dither;
 
     TBitmap candidate;
     try {

@@ -27,7 +27,8 @@ enum class OptionId {
     Version,
     Unpack,
     Width,
-    Height
+    Height,
+    Dither
 };
 
 struct OptionSpec {
@@ -45,7 +46,7 @@ constexpr OptionSpec OptionTable[] = {
     {OptionId::Verify, 0, "verify", false},      {OptionId::Quiet, 'q', "quiet", false},
     {OptionId::Help, 'h', "help", false},        {OptionId::Version, 0, "version", false},
     {OptionId::Unpack, 0, "unpack", false},      {OptionId::Width, 0, "width", true},
-    {OptionId::Height, 0, "height", true},
+    {OptionId::Height, 0, "height", true},       {OptionId::Dither, 0, "dither", true},
 };
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -196,6 +197,15 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
     case OptionId::Unpack:
         options.Unpack = true;
         return std::nullopt;
+    case OptionId::Dither: {
+        const auto mode = DitherModeFromName(value);
+        if (!mode) {
+            return "invalid dither " + Quoted(value) +
+                   ": use none, ordered, floyd-steinberg, atkinson or dbs";
+        }
+        options.Dither = *mode;
+        return std::nullopt;
+    }
     case OptionId::Width: {
         const auto width = ParseInRange(value, 1, MaxImageWidth);
         if (!width) {
@@ -230,6 +240,7 @@ std::optional<std::string> CheckCombination(const Options& options, const std::s
             {OptionId::Format, "--format"},     {OptionId::Brightness, "--brightness"},
             {OptionId::Contrast, "--contrast"}, {OptionId::Dialect, "--dialect"},
             {OptionId::Preview, "--preview"},   {OptionId::Verify, "--verify"},
+            {OptionId::Dither, "--dither"},
         };
         for (const auto& [id, name] : meaningless) {
             if (given.contains(id)) {
@@ -374,6 +385,10 @@ Converts pictures (BMP, PNG or JPEG; larger than 240 x 128 they are cut to the t
   -c, --contrast N       80..200 (default 100)
   -d, --dialect z80|68k  assembler dialect (default z80)
   -r, --rle              run-length encode
+      --dither none|ordered|floyd-steinberg|atkinson|dbs
+                         how grays between the levels are shown (default none): ordered by an
+                         8 x 8 Bayer matrix, by error diffusion (Floyd-Steinberg, Atkinson), or
+                         by direct binary search, the closest to the picture and the slowest
       --preview PATH     also write the converted picture as PNG or BMP (by its extension)
       --verify           decode what was written and check it against the layers
   -q, --quiet            no message on success

@@ -2,6 +2,8 @@
 // The command line of dithora-convert as a value. Parsing is a pure function of the arguments, so it is
 // tested and fuzzed without a process; checks that need the file system happen later, in the driver.
 
+#include "core/dither.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +28,7 @@ struct Options {
     int Contrast = 100;
     int Dialect = 0; // the assembler format index: 0 Z80, 1 68k
     bool Rle = false;
+    TDitherMode Dither = TDitherMode::None;
     std::optional<std::string> Preview;
     bool Verify = false;
     bool Quiet = false;

@@ -98,6 +98,10 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
     // The scroll bars hold their positions within these ranges.
     brightness = std::clamp(brightness, MinBrightness, MaxBrightness);
     const auto curve = ContrastCurve(contrast);
+    if (DitherMode != TDitherMode::None) {
+        ConvertDithered(brightness, curve);
+        return;
+    }
 
     // Steps 1 to 8 depend on a pixel only through b + g + r, so they are worked out once per run for
     // each of the 766 sums; the pass over the pixels then only looks up and stores.
@@ -142,6 +146,44 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
         // Row 2y + 1 of the preview repeats row 2y.
         std::memcpy(PreviewBitmap->ScanLine(2 * y + 1), PreviewBitmap->ScanLine(2 * y),
                     static_cast<std::size_t>(width) * 6);
+        levels += width;
+    }
+}
+
+void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
+    const int width = ImageWidth;
+    const int height = ImageHeight;
+    // The gray of each channel sum, as steps 1 to 5 give it.
+    std::array<std::uint8_t, ChannelSumCount> grayOf{};
+    for (int sum = 0; sum < ChannelSumCount; ++sum) {
+        grayOf[static_cast<std::size_t>(sum)] =
+            curve[static_cast<std::size_t>(sum / 3 + brightness - MinShiftedGray)];
+    }
+    std::vector<std::uint8_t> grays(LevelData.size());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* source = SourceBitmap->ScanLine(y);
+        std::uint8_t* gray = grays.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x, source += 3) {
+            gray[x] = grayOf[std::size_t{source[0]} + source[1] + source[2]];
+        }
+    }
+    // Dither writes shade indices (0 darkest) into LevelData; they are turned into darkness levels
+    // below, pixel by pixel, as the shades are written.
+    Dither(grays, width, height, ColorCount, DitherMode, LevelData);
+
+    const int shadeStep = 255 / (ColorCount - 1);
+    std::uint8_t* levels = LevelData.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* destination = DestinationBitmap->ScanLine(y);
+        std::uint8_t* previewTop = PreviewBitmap->ScanLine(2 * y);
+        for (int x = 0; x < width; ++x) {
+            const int q = levels[x];
+            levels[x] = static_cast<std::uint8_t>(ColorCount - 1 - q);
+            const auto shade = static_cast<std::uint8_t>(q * shadeStep);
+            std::memset(destination + 3 * x, shade, 3);
+            std::memset(previewTop + 6 * x, shade, 6);
+        }
+        std::memcpy(PreviewBitmap->ScanLine(2 * y + 1), previewTop, static_cast<std::size_t>(width) * 6);
         levels += width;
     }
 }

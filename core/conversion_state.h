@@ -3,10 +3,12 @@
 // per-pixel level buffer, plus references to the three bitmaps it reads and writes. The bitmaps
 // belong to the windows' image controls; this object never owns them.
 
+#include "core/dither.h"
 #include "platform/bitmap.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ public:
     // One level index per pixel, rows top to bottom: 0 is white, ColorCount - 1 black.
     // Invariant: LevelData.size() == ImageWidth x ImageHeight.
     std::vector<std::uint8_t> LevelData;
+    // How the grays are spread over the levels' shades; None is the conversion without dithering.
+    TDitherMode DitherMode = TDitherMode::None;
 
     TBitmap* SourceBitmap = nullptr;
     TBitmap* DestinationBitmap = nullptr;
@@ -59,6 +63,11 @@ public:
     void ConvertImage(int brightness, int contrast);
 
     std::string StatusText() const { return SizeText(ImageWidth, ImageHeight); }
+
+private:
+    // ConvertImage with dithering: the grays of the whole picture first, then the levels Dither
+    // chooses for them.
+    void ConvertDithered(int brightness, std::span<const std::uint8_t> curve);
 };
 
 // A conversion that owns its three bitmaps, for callers without windows (the command line, the fuzz

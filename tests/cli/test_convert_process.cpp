@@ -270,6 +270,7 @@ TEST_F(Convert, UsageErrorsExitTwoAndWriteNothing) {
     const RunResult help = RunConvert({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--verify"), std::string::npos);
+    EXPECT_NE(help.Out.find("--dither none|ordered|floyd-steinberg|atkinson|dbs"), std::string::npos);
     const RunResult version = RunConvert({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_TRUE(version.Out.starts_with("dithora-convert ")) << version.Out;
@@ -294,16 +295,73 @@ TEST_F(Convert, PreviewIsTheDestinationImage) {
     EXPECT_TRUE(*png == converted->Destination);
 }
 
+// --dither none is the conversion without the option, byte for byte; every other mode gives what the
+// conversion with that mode gives, in the export and in the preview.
+TEST_F(Convert, DitherModesReachTheExportAndThePreview) {
+    const TBitmap picture = MixedPicture(61, 33);
+    WriteBmp(Path("in.bmp"), picture);
+    ASSERT_EQ(
+        RunConvert({"-q", "-l", "4", "-o", Path("plain.bin"), "--preview", Path("plain.bmp"), Path("in.bmp")})
+            .Status,
+        0);
+    ASSERT_EQ(RunConvert({"-q", "-l", "4", "--dither", "none", "-o", Path("none.bin"), "--preview",
+                          Path("none.bmp"), Path("in.bmp")})
+                  .Status,
+              0);
+    EXPECT_EQ(ReadFile(Path("none.bin")), ReadFile(Path("plain.bin")));
+    EXPECT_EQ(ReadFile(Path("none.bmp")), ReadFile(Path("plain.bmp")));
+    for (const auto mode : AllDitherModes) {
+        const std::string name(DitherModeName(mode));
+        auto converted = std::make_unique<Converted>();
+        converted->State.SourceBitmap = &converted->Source;
+        converted->State.DestinationBitmap = &converted->Destination;
+        converted->State.PreviewBitmap = &converted->Preview;
+        converted->State.ColorCount = 8;
+        converted->State.DitherMode = mode;
+        TBitmap copy = picture;
+        ASSERT_FALSE(converted->State.AdmitPicture(copy).has_value());
+        converted->State.ResizeResultBitmaps();
+        converted->State.ConvertImage(15, 110);
+        const RunResult run =
+            RunConvert({"-q", "-l", "8", "-b", "15", "-c", "110", "--dither", name, "-o", Path(name + ".bin"),
+                        "--preview", Path(name + ".bmp"), Path("in.bmp")});
+        ASSERT_EQ(run.Status, 0) << name << run.Err;
+        ExportChoices choices;
+        choices.ExportTarget = TargetBinaryFile;
+        EXPECT_EQ(ReadFile(Path(name + ".bin")), BuildExport(converted->State, choices).Data) << name;
+        const auto bmp = EncodeBmp(converted->Destination);
+        EXPECT_EQ(ReadFile(Path(name + ".bmp")),
+                  std::string(reinterpret_cast<const char*>(bmp.data()), bmp.size()))
+            << name;
+    }
+    // The modes differ from each other on this picture, so a mode that is dropped on the way shows.
+    EXPECT_NE(ReadFile(Path("ordered.bin")), ReadFile(Path("none.bin")));
+    EXPECT_NE(ReadFile(Path("floyd-steinberg.bin")), ReadFile(Path("atkinson.bin")));
+    EXPECT_NE(ReadFile(Path("dbs.bin")), ReadFile(Path("floyd-steinberg.bin")));
+}
+
 TEST_F(Convert, UnpackGivesBackTheDestinationImage) {
     const TBitmap picture = MixedPicture(93, 41); // 3813 pixels: the last byte of each layer is partial
     WriteBmp(Path("in.bmp"), picture);
     for (const int levels : {2, 4, 8}) {
         for (const bool rle : {false, true}) {
             for (const char* type : {"bmp", "png"}) {
-                const std::string where = std::to_string(levels) + (rle ? " rle " : " plain ") + type;
-                std::vector<std::string> convert{
-                    "-q",          "-l",        std::to_string(levels),           "-c",          "90", "-o",
-                    Path("x.bin"), "--preview", Path(std::string("ref.") + type), Path("in.bmp")};
+                // A dithered export gives its preview back as exactly as a plain one.
+                const std::string dither = levels == 4 ? "dbs" : rle ? "floyd-steinberg" : "none";
+                const std::string where =
+                    std::to_string(levels) + (rle ? " rle " : " plain ") + type + " " + dither;
+                std::vector<std::string> convert{"-q",
+                                                 "-l",
+                                                 std::to_string(levels),
+                                                 "-c",
+                                                 "90",
+                                                 "--dither",
+                                                 dither,
+                                                 "-o",
+                                                 Path("x.bin"),
+                                                 "--preview",
+                                                 Path(std::string("ref.") + type),
+                                                 Path("in.bmp")};
                 std::vector<std::string> unpack{"--unpack",   "-l", std::to_string(levels),
                                                 "--width",    "93", "--height",
                                                 "41",         "-o", Path(std::string("back.") + type),

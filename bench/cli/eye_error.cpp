@@ -1,0 +1,197 @@
+// The eye-model error of every dithering mode on real pictures, next to ImageMagick's renderings
+// onto the same shades: the root mean square difference, in gray units, between the source's gray
+// and the result's shades after both are blurred by a Gaussian (edges repeated), as the eye blurs a
+// small screen. Reads bench/pictures (made by scripts/dither-pictures.sh). Prints the table and
+// whether the goals hold; the exit status is 1 when one does not.
+// Usage: eye_error [pictures folder]
+#include "cli/picture_io.h"
+#include "core/conversion_state.h"
+#include "core/dither.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dithora::TBitmap;
+using dithora::TDitherMode;
+
+constexpr const char* PictureNames[] = {"wizard", "logo", "rose", "netscape", "granite"};
+constexpr int LevelCounts[] = {2, 4, 8};
+constexpr double Sigmas[] = {1.0, 1.5};
+
+struct TGrayPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<double> Values;
+};
+
+// The program's gray of each pixel: (b + g + r) / 3.
+TGrayPicture GrayOf(const TBitmap& bitmap) {
+    TGrayPicture picture{bitmap.Width(), bitmap.Height(), {}};
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            picture.Values.push_back((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3);
+        }
+    }
+    return picture;
+}
+
+// Separable Gaussian of the given sigma, cut at 4 sigma and normalised, edges repeated.
+std::vector<double> Blur(const TGrayPicture& picture, double sigma) {
+    const int radius = static_cast<int>(std::ceil(4 * sigma));
+    std::vector<double> taps;
+    double total = 0;
+    for (int k = -radius; k <= radius; ++k) {
+        taps.push_back(std::exp(-k * k / (2 * sigma * sigma)));
+        total += taps.back();
+    }
+    for (double& tap : taps) {
+        tap /= total;
+    }
+    const int w = picture.Width;
+    const int h = picture.Height;
+    std::vector<double> across(picture.Values.size());
+    std::vector<double> blurred(picture.Values.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double sum = 0;
+            for (int k = -radius; k <= radius; ++k) {
+                sum += taps[static_cast<std::size_t>(k + radius)] *
+                       picture.Values[static_cast<std::size_t>(y * w + std::clamp(x + k, 0, w - 1))];
+            }
+            across[static_cast<std::size_t>(y * w + x)] = sum;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double sum = 0;
+            for (int k = -radius; k <= radius; ++k) {
+                sum += taps[static_cast<std::size_t>(k + radius)] *
+                       across[static_cast<std::size_t>(std::clamp(y + k, 0, h - 1) * w + x)];
+            }
+            blurred[static_cast<std::size_t>(y * w + x)] = sum;
+        }
+    }
+    return blurred;
+}
+
+double EyeError(const TGrayPicture& source, const TGrayPicture& result, double sigma) {
+    const std::vector<double> a = Blur(source, sigma);
+    const std::vector<double> b = Blur(result, sigma);
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    }
+    return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+// The destination view of the program's conversion in the given mode.
+TGrayPicture Converted(const std::string& path, int levels, TDitherMode mode) {
+    dithora::TStandaloneConversion conversion;
+    conversion.ColorCount = levels;
+    conversion.DitherMode = mode;
+    TBitmap candidate = dithora::cli::LoadPicture(path);
+    if (conversion.AdmitPicture(candidate)) {
+        throw std::runtime_error(path + ": refused");
+    }
+    conversion.ResizeResultBitmaps();
+    conversion.ConvertImage(0, 100);
+    return GrayOf(conversion.Destination);
+}
+
+struct TRow {
+    std::string Name;
+    int Levels;
+    double Error[2]; // averaged over the pictures, per sigma
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : DITHORA_BENCH_PICTURES;
+    const std::vector<std::pair<std::string, TDitherMode>> modes = {
+        {"none", TDitherMode::None},
+        {"ordered", TDitherMode::Ordered},
+        {"floyd-steinberg", TDitherMode::FloydSteinberg},
+        {"atkinson", TDitherMode::Atkinson},
+        {"dbs", TDitherMode::Dbs},
+    };
+    const std::vector<std::string> references = {"fs", "o8x8"};
+    const double pictureCount = std::size(PictureNames);
+    std::vector<TRow> rows;
+    try {
+        for (const int levels : LevelCounts) {
+            for (const auto& [name, mode] : modes) {
+                TRow row{name, levels, {0, 0}};
+                for (const char* picture : PictureNames) {
+                    const std::string path = folder + "/" + picture + ".png";
+                    const TGrayPicture source = GrayOf(dithora::cli::LoadPicture(path));
+                    const TGrayPicture result = Converted(path, levels, mode);
+                    for (int s = 0; s < 2; ++s) {
+                        row.Error[s] += EyeError(source, result, Sigmas[s]) / pictureCount;
+                    }
+                }
+                rows.push_back(row);
+            }
+            for (const auto& reference : references) {
+                TRow row{"imagemagick " + reference, levels, {0, 0}};
+                for (const char* picture : PictureNames) {
+                    const TGrayPicture source =
+                        GrayOf(dithora::cli::LoadPicture(folder + "/" + picture + ".png"));
+                    const TGrayPicture result =
+                        GrayOf(dithora::cli::LoadPicture(folder + "/imagemagick/" + picture + "-" +
+                                                         reference + "-" + std::to_string(levels) + ".png"));
+                    for (int s = 0; s < 2; ++s) {
+                        row.Error[s] += EyeError(source, result, Sigmas[s]) / pictureCount;
+                    }
+                }
+                rows.push_back(row);
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "eye_error: %s\n", error.what());
+        return 2;
+    }
+
+    std::printf("Eye-model error (RMSE in gray units, mean over %d pictures of 240 x 128)\n\n",
+                static_cast<int>(pictureCount));
+    std::printf("| mode | levels | sigma 1.0 | sigma 1.5 |\n|---|---|---|---|\n");
+    for (const auto& row : rows) {
+        std::printf("| %s | %d | %.3f | %.3f |\n", row.Name.c_str(), row.Levels, row.Error[0], row.Error[1]);
+    }
+    auto find = [&](const std::string& name, int levels) -> const TRow& {
+        for (const auto& row : rows) {
+            if (row.Name == name && row.Levels == levels) {
+                return row;
+            }
+        }
+        throw std::logic_error(name);
+    };
+    bool allMet = true;
+    std::printf("\n");
+    for (const int levels : LevelCounts) {
+        for (int s = 0; s < 2; ++s) {
+            const double fs = find("floyd-steinberg", levels).Error[s];
+            const double imFs = find("imagemagick fs", levels).Error[s];
+            const double ordered = find("ordered", levels).Error[s];
+            const double imOrdered = find("imagemagick o8x8", levels).Error[s];
+            const double dbs = find("dbs", levels).Error[s];
+            const bool fsMet = fs <= imFs;
+            const bool orderedMet = ordered <= imOrdered;
+            const bool dbsMet = dbs <= 0.85 * imFs;
+            allMet = allMet && fsMet && orderedMet && dbsMet;
+            std::printf("%d levels, sigma %.1f: floyd-steinberg %.2f vs %.2f %s; ordered %.2f vs %.2f %s; "
+                        "dbs %.2f = %.0f%% below imagemagick fs %s\n",
+                        levels, Sigmas[s], fs, imFs, fsMet ? "ok" : "MISSED", ordered, imOrdered,
+                        orderedMet ? "ok" : "MISSED", dbs, 100 * (1 - dbs / imFs), dbsMet ? "ok" : "MISSED");
+        }
+    }
+    std::printf("\n%s\n", allMet ? "every goal met" : "a goal was missed");
+    return allMet ? 0 : 1;
+}

@@ -1,0 +1,377 @@
+#include "core/conversion_state.h"
+#include "core/dither.h"
+#include "core/quantiser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dithora {
+namespace {
+
+using TLevels = std::vector<std::uint8_t>;
+
+// 8 x 4 grays rising by 32 to the right and 9 downwards: 0..224 on the top row, 27..251 at the bottom.
+TLevels Ramp() {
+    TLevels grays(32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            grays[static_cast<std::size_t>(y * 8 + x)] = static_cast<std::uint8_t>(x * 32 + y * 9);
+        }
+    }
+    return grays;
+}
+
+struct TGoldenCase {
+    TDitherMode Mode;
+    int Levels;
+    TLevels Expected; // shade indices, 0 darkest, rows top first
+};
+
+// Shade indices of the ramp, worked out for each mode and level count. The ordered cases follow from
+// the matrix: at 2 levels the gray 64 (x = 2) is light where its threshold 12 is below 64 x 64 / 255
+// - 1/2; for Floyd-Steinberg at 2 levels the first row carries 32 x 7/16 = 14 from x = 1, then
+// 64 + 14 = 78 stays dark and passes 78 x 7/16 = 34.1 on, so 96 + 34.1 is past the middle: light.
+const std::vector<TGoldenCase> GoldenCases = {
+    {TDitherMode::None, 2, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1,
+                            0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1}},
+    {TDitherMode::Ordered, 2, {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1,
+                               0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1}},
+    {TDitherMode::FloydSteinberg, 2, {0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1,
+                                      0, 0, 1, 0, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1}},
+    {TDitherMode::Atkinson, 2, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1,
+                                0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 1, 0, 1, 1, 1, 1}},
+    {TDitherMode::Dbs, 2, {0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1,
+                           0, 1, 0, 1, 1, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1}},
+    {TDitherMode::None, 4, {0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3,
+                            0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3}},
+    {TDitherMode::Ordered, 4, {0, 0, 1, 1, 2, 2, 3, 2, 0, 1, 1, 1, 2, 2, 2, 3,
+                               1, 0, 1, 1, 2, 2, 3, 2, 0, 1, 1, 2, 2, 2, 2, 3}},
+    {TDitherMode::FloydSteinberg, 4, {0, 0, 1, 1, 2, 2, 2, 3, 0, 1, 1, 1, 1, 2, 2, 3,
+                                      0, 1, 1, 1, 2, 2, 3, 3, 0, 0, 1, 2, 2, 2, 2, 3}},
+    {TDitherMode::Atkinson, 4, {0, 0, 1, 1, 1, 2, 2, 3, 0, 1, 1, 1, 2, 2, 2, 3,
+                                0, 1, 1, 1, 2, 2, 3, 3, 0, 1, 1, 1, 2, 2, 3, 3}},
+    {TDitherMode::Dbs, 4, {0, 0, 1, 1, 2, 1, 3, 2, 1, 0, 1, 2, 1, 2, 3, 3,
+                           0, 1, 1, 1, 2, 2, 2, 3, 0, 1, 1, 1, 2, 3, 2, 3}},
+    {TDitherMode::None, 8, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7,
+                            0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}},
+    {TDitherMode::Ordered, 8, {0, 1, 2, 2, 4, 4, 6, 6, 0, 1, 2, 3, 4, 5, 5, 6,
+                               1, 1, 3, 3, 4, 5, 6, 6, 1, 2, 2, 4, 4, 5, 6, 7}},
+    {TDitherMode::FloydSteinberg, 8, {0, 1, 2, 3, 3, 5, 5, 6, 0, 1, 2, 3, 4, 5, 5, 7,
+                                      1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 2, 4, 4, 5, 6, 7}},
+    {TDitherMode::Atkinson, 8, {0, 1, 2, 3, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 7,
+                                1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 3, 4, 5, 6, 7}},
+    {TDitherMode::Dbs, 8, {0, 1, 1, 3, 4, 4, 6, 6, 0, 2, 2, 3, 4, 4, 6, 6,
+                           0, 2, 2, 3, 4, 5, 6, 7, 1, 1, 3, 3, 5, 5, 6, 7}},
+};
+
+TEST(DitherTest, GoldenLevelsOfARamp) {
+    const TLevels grays = Ramp();
+    for (const auto& golden : GoldenCases) {
+        EXPECT_EQ(Dither(grays, 8, 4, golden.Levels, golden.Mode), golden.Expected)
+            << DitherModeName(golden.Mode) << ", " << golden.Levels << " levels";
+    }
+}
+
+TEST(DitherTest, ModeNamesRoundTrip) {
+    const std::vector<std::string> names = {"none", "ordered", "floyd-steinberg", "atkinson", "dbs"};
+    ASSERT_EQ(std::size(AllDitherModes), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(DitherModeName(AllDitherModes[i]), names[i]);
+        EXPECT_EQ(DitherModeFromName(names[i]), AllDitherModes[i]);
+    }
+    EXPECT_EQ(DitherModeFromName("Ordered"), std::nullopt);
+    EXPECT_EQ(DitherModeFromName("fs"), std::nullopt);
+    EXPECT_EQ(DitherModeFromName(""), std::nullopt);
+}
+
+TEST(DitherTest, RefusesMismatchedSizesAndLevelCounts) {
+    const TLevels grays(12, 100);
+    TLevels out(12);
+    EXPECT_THROW(Dither(grays, 4, 4, 4, TDitherMode::Ordered, out), std::invalid_argument);
+    EXPECT_THROW(Dither(grays, 4, 3, 3, TDitherMode::Ordered, out), std::invalid_argument);
+    TLevels shorter(11);
+    EXPECT_THROW(Dither(grays, 4, 3, 4, TDitherMode::Dbs, shorter), std::invalid_argument);
+    EXPECT_THROW(Dither(grays, 0, 0, 4, TDitherMode::None, out), std::invalid_argument);
+}
+
+TEST(DitherTest, NoneIsTheUndritheredLevelOfEveryGray) {
+    TLevels grays(256);
+    for (int v = 0; v < 256; ++v) {
+        grays[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(v);
+    }
+    for (const int levels : {2, 4, 8}) {
+        const TLevels q = Dither(grays, 16, 16, levels, TDitherMode::None);
+        for (int v = 0; v < 256; ++v) {
+            EXPECT_EQ(q[static_cast<std::size_t>(v)], v / (256 / levels)) << v << " at " << levels;
+        }
+    }
+}
+
+// An eye model computed independently, in floating point: Gaussian blur with edges repeated, then the
+// mean squared difference.
+double EyeError(const TLevels& grays, const TLevels& q, int width, int height, int levels, double sigma) {
+    const int radius = static_cast<int>(std::ceil(4 * sigma));
+    std::vector<double> taps;
+    double total = 0;
+    for (int k = -radius; k <= radius; ++k) {
+        taps.push_back(std::exp(-k * k / (2 * sigma * sigma)));
+        total += taps.back();
+    }
+    std::vector<double> difference(grays.size());
+    for (std::size_t i = 0; i < grays.size(); ++i) {
+        difference[i] = ShadeOf(q[i], levels) - grays[i];
+    }
+    std::vector<double> across(grays.size()), blurred(grays.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double sum = 0;
+            for (int k = -radius; k <= radius; ++k) {
+                sum += taps[static_cast<std::size_t>(k + radius)] *
+                       difference[static_cast<std::size_t>(y * width + std::clamp(x + k, 0, width - 1))];
+            }
+            across[static_cast<std::size_t>(y * width + x)] = sum / total;
+        }
+    }
+    double squares = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double sum = 0;
+            for (int k = -radius; k <= radius; ++k) {
+                sum += taps[static_cast<std::size_t>(k + radius)] *
+                       across[static_cast<std::size_t>(std::clamp(y + k, 0, height - 1) * width + x)];
+            }
+            squares += (sum / total) * (sum / total);
+        }
+    }
+    return std::sqrt(squares / static_cast<double>(grays.size()));
+}
+
+// Every mode but None keeps a flat gray within the two shades around it. The ordered matrix and error
+// diffusion show its mean: the share of lighter pixels matches where the gray lies between the
+// shades. The search shows what the eye model sees best, which near a shade is no dots at all (a
+// sparse dot costs more filtered error than the flat miss it mends), so it is held to an eye error
+// close to error diffusion's: at mid gray the serpentine walk's checkerboard is the best there is,
+// and a local search from the plain walk's pattern ends a little above it.
+TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
+    constexpr int Width = 64, Height = 64;
+    for (const int levels : {2, 4, 8}) {
+        const int step = 255 / (levels - 1);
+        for (const int gray : {0, 1, 20, 85, 100, 127, 128, 200, 240, 252}) {
+            const TLevels grays(Width * Height, static_cast<std::uint8_t>(gray));
+            const int low = std::min(gray / step, levels - 1);
+            for (const auto mode : {TDitherMode::Ordered, TDitherMode::FloydSteinberg, TDitherMode::Atkinson,
+                                    TDitherMode::Dbs}) {
+                const TLevels q = Dither(grays, Width, Height, levels, mode);
+                if (mode == TDitherMode::Dbs) {
+                    const TLevels fs = Dither(grays, Width, Height, levels, TDitherMode::FloydSteinberg);
+                    EXPECT_LE(EyeError(grays, q, Width, Height, levels, 1.0),
+                              1.15 * EyeError(grays, fs, Width, Height, levels, 1.0))
+                        << "gray " << gray << " at " << levels;
+                }
+                double sum = 0;
+                for (const auto level : q) {
+                    ASSERT_TRUE(level == low || level == low + 1)
+                        << DitherModeName(mode) << " gray " << gray << " at " << levels << " gave "
+                        << int{level};
+                    sum += ShadeOf(level, levels);
+                }
+                // The matrix has 64 places, so it keeps the mean within step / 128; error diffusion
+                // loses what falls off the last row and column; Atkinson drops a quarter of every
+                // error, so it keeps the mean only roughly.
+                const double tolerance = mode == TDitherMode::Ordered    ? step / 128.0 + 1e-9
+                                         : mode == TDitherMode::Atkinson ? step / 4.0
+                                                                         : step / 48.0;
+                if (mode != TDitherMode::Dbs) {
+                    EXPECT_NEAR(sum / (Width * Height), gray, tolerance)
+                        << DitherModeName(mode) << " gray " << gray << " at " << levels;
+                }
+            }
+        }
+    }
+}
+
+// The ordered matrix places a flat gray's lighter pixels at exactly round(64 r / step) of every 8 x 8
+// tile's places, r being how far the gray lies above the darker shade.
+TEST(DitherTest, OrderedPutsTheRightCountOfLighterPixelsInEveryTile) {
+    for (const int levels : {2, 4, 8}) {
+        const int step = 255 / (levels - 1);
+        for (int gray = 0; gray < (levels - 1) * step; ++gray) {
+            const TLevels q =
+                Dither(TLevels(16 * 8, static_cast<std::uint8_t>(gray)), 16, 8, levels, TDitherMode::Ordered);
+            const int low = gray / step;
+            const int rest = gray - low * step;
+            for (int tile = 0; tile < 2; ++tile) {
+                int lighter = 0;
+                for (int y = 0; y < 8; ++y) {
+                    for (int x = 0; x < 8; ++x) {
+                        lighter += q[static_cast<std::size_t>(y * 16 + tile * 8 + x)] - low;
+                    }
+                }
+                EXPECT_EQ(lighter, (128 * rest + step) / (2 * step)) << "gray " << gray << " at " << levels;
+            }
+        }
+    }
+}
+
+// With 8 levels the lightest shade is 252: white (255) can't be shown. Clamped before the shade is
+// chosen, its unshowable 3 is not passed on, so white rows hand the rows below them exactly what 252
+// rows do (no error flows upwards into them). Unclamped, the 3 piles up and lightens the gray below.
+TEST(DitherTest, ErrorDiffusionDoesNotSpillTheUnshowableWhite) {
+    constexpr int Width = 40, Height = 12;
+    for (const auto mode : {TDitherMode::FloydSteinberg, TDitherMode::Atkinson}) {
+        TLevels white(Width * Height), shown(Width * Height);
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const auto i = static_cast<std::size_t>(y * Width + x);
+                // White on top, a light gray below.
+                const bool inWhite = y < 4;
+                white[i] = inWhite ? 255 : 240;
+                shown[i] = inWhite ? 252 : 240;
+            }
+        }
+        EXPECT_EQ(Dither(white, Width, Height, 8, mode), Dither(shown, Width, Height, 8, mode))
+            << DitherModeName(mode);
+    }
+}
+
+// Serpentine order: the second row walks right to left, so a single dark-ish pixel at its right end
+// passes 7/16 of its error to its left neighbour, not past the edge.
+TEST(DitherTest, FloydSteinbergWalksEveryOtherRowBackwards) {
+    // Row 0 all white; row 1: 200 at the right end, 100 left of it. 2 levels: 200 is light (error
+    // -55), so 100 - 55 x 7/16 = 75.9 stays dark. Walking forwards, 100 would be chosen first with
+    // nothing diffused into it, and also be dark; the third pixel tells: forwards it would get
+    // 100 x 7/16 from the dark 100.
+    const TLevels grays = {255, 255, 255, 255, 150, 150, 100, 200};
+    const TLevels q = Dither(grays, 4, 2, 2, TDitherMode::FloydSteinberg);
+    // Backwards: 200 -> light (error -55, 7/16 = -24.1 to x = 2); x = 2: 100 - 24.1 -> dark (error
+    // 75.9, 33.2 to x = 1); x = 1: 150 + 33.2 -> light (error -71.8, -31.4 to x = 0); x = 0: 118.6
+    // -> dark.
+    EXPECT_EQ(q, (TLevels{1, 1, 1, 1, 0, 1, 0, 1}));
+}
+
+// A photo-like fixture: a soft diagonal gradient with a bright disc and a dark band.
+TLevels PhotoLike(int width, int height) {
+    TLevels grays(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int v = 30 + (x * 150) / width + (y * 60) / height;
+            const int dx = x - width / 3, dy = y - height / 2;
+            if (dx * dx + dy * dy < (height / 3) * (height / 3)) {
+                v += 50;
+            }
+            if (x > 2 * width / 3 && x < 2 * width / 3 + 6) {
+                v -= 90;
+            }
+            grays[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+        }
+    }
+    return grays;
+}
+
+TEST(DitherTest, DirectBinarySearchLowersTheEyeErrorBelowErrorDiffusion) {
+    constexpr int Width = 96, Height = 48;
+    const TLevels grays = PhotoLike(Width, Height);
+    for (const int levels : {2, 4, 8}) {
+        const TLevels fs = Dither(grays, Width, Height, levels, TDitherMode::FloydSteinberg);
+        const TLevels dbs = Dither(grays, Width, Height, levels, TDitherMode::Dbs);
+        for (const double sigma : {1.0, 1.5}) {
+            EXPECT_LT(EyeError(grays, dbs, Width, Height, levels, sigma),
+                      0.95 * EyeError(grays, fs, Width, Height, levels, sigma))
+                << levels << " levels, sigma " << sigma;
+        }
+        const int step = 255 / (levels - 1);
+        for (std::size_t i = 0; i < grays.size(); ++i) {
+            const int low = std::min(grays[i] / step, levels - 2);
+            ASSERT_TRUE(dbs[i] == low || dbs[i] == low + 1) << "pixel " << i << " at " << levels;
+        }
+    }
+}
+
+// Pictures of one row or one column and single pixels: the edge tables fold the whole kernel onto the
+// few pixels there are.
+TEST(DitherTest, EveryModeHandlesThinPictures) {
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {240, 1}, {1, 128}};
+    for (const auto& [width, height] : sizes) {
+        const TLevels grays = PhotoLike(width, height);
+        for (const auto mode : AllDitherModes) {
+            for (const int levels : {2, 4, 8}) {
+                const TLevels q = Dither(grays, width, height, levels, mode);
+                ASSERT_EQ(q.size(), grays.size());
+                for (const auto level : q) {
+                    ASSERT_LT(level, levels) << DitherModeName(mode) << " " << width << " x " << height;
+                }
+            }
+        }
+    }
+}
+
+// FNV-1a over the levels of every mode on a full-size picture at every level count. The same value
+// in the Release and the sanitizer builds (both run this test) shows the arithmetic is exact.
+TEST(DitherTest, FullSizeResultsAreTheSameInEveryBuild) {
+    const TLevels grays = PhotoLike(240, 128);
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const auto mode : AllDitherModes) {
+        for (const int levels : {2, 4, 8}) {
+            for (const auto level : Dither(grays, 240, 128, levels, mode)) {
+                hash = (hash ^ level) * 1099511628211ULL;
+            }
+        }
+    }
+    EXPECT_EQ(hash, 14058739046781906931ULL);
+}
+
+// The conversion with a dither mode: LevelData counts darkness (colorCount - 1 - shade index), the
+// destination and the preview show the shade, and the grays are those the exact arithmetic gives.
+TEST(DitherTest, ConversionStoresTheDitheredLevelsAndShades) {
+    TStandaloneConversion conversion;
+    TBitmap picture(50, 30);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            std::uint8_t* pixel = picture.ScanLine(y) + 3 * x;
+            pixel[0] = static_cast<std::uint8_t>(x * 5);
+            pixel[1] = static_cast<std::uint8_t>(y * 8);
+            pixel[2] = static_cast<std::uint8_t>(x * 3 + y);
+        }
+    }
+    ASSERT_FALSE(conversion.AdmitPicture(picture));
+    conversion.ResizeResultBitmaps();
+    for (const auto mode : AllDitherModes) {
+        for (const int levels : {2, 4, 8}) {
+            conversion.ColorCount = levels;
+            conversion.DitherMode = mode;
+            conversion.ConvertImage(-20, 130);
+            TLevels grays;
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 50; ++x) {
+                    const std::uint8_t* pixel = conversion.Source.ScanLine(y) + 3 * x;
+                    grays.push_back(static_cast<std::uint8_t>(
+                        ApplyContrast((pixel[0] + pixel[1] + pixel[2]) / 3 - 20, 130)));
+                }
+            }
+            const TLevels q = Dither(grays, 50, 30, levels, mode);
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 50; ++x) {
+                    const auto i = static_cast<std::size_t>(y * 50 + x);
+                    ASSERT_EQ(conversion.LevelData[i], levels - 1 - q[i]) << DitherModeName(mode);
+                    const int shade = ShadeOf(q[i], levels);
+                    for (int c = 0; c < 3; ++c) {
+                        ASSERT_EQ(conversion.Destination.ScanLine(y)[3 * x + c], shade);
+                        for (int d = 0; d < 4; ++d) {
+                            ASSERT_EQ(conversion.Preview.ScanLine(2 * y + d / 2)[3 * (2 * x + d % 2) + c],
+                                      shade);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace dithora
