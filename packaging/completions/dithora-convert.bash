@@ -25,6 +25,10 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W 'z80 68k' -- "$cur"))
         return
         ;;
+    --dither)
+        COMPREPLY=($(compgen -W 'none ordered floyd-steinberg atkinson dbs' -- "$cur"))
+        return
+        ;;
     -b | --brightness | -c | --contrast | --width | --height)
         return
         ;;
@@ -33,7 +37,7 @@ _dithora_convert() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-o --output -f --format -l --levels -b --brightness
-            -c --contrast -d --dialect -r --rle --preview --verify -q --quiet --unpack
+            -c --contrast -d --dialect -r --rle --dither --preview --verify -q --quiet --unpack
             --width --height -h --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
