@@ -37,6 +37,16 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     StandardGrayscale1 = ImageMdde1->Add("Standard Grayscale (4 colors)");
     EnhancedGrayscale1 = ImageMdde1->Add("Enhanced Grayscale (8 colors)");
     StandardGrayscale1->SetChecked(true);
+    Dithering1 = Image1->Add("Dithering");
+    None1 = Dithering1->Add("None");
+    OrderedBayer8x81 = Dithering1->Add("Ordered (Bayer 8 x 8)");
+    FloydSteinberg1 = Dithering1->Add("Floyd-Steinberg");
+    Atkinson1 = Dithering1->Add("Atkinson");
+    Directbinarysearch1 = Dithering1->Add("Direct binary search");
+    for (TMenuItem* item : {None1, OrderedBayer8x81, FloydSteinberg1, Atkinson1, Directbinarysearch1}) {
+        item->SetRadioItem(true);
+    }
+    None1->SetChecked(true);
     SetMenu(Menu);
     SetClientSize(565, 311);
 
@@ -131,6 +141,11 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Monochome2colors1->OnClick = [this] { Monochome2colors1Click(); };
     StandardGrayscale1->OnClick = [this] { StandardGrayscale1Click(); };
     EnhancedGrayscale1->OnClick = [this] { EnhancedGrayscale1Click(); };
+    None1->OnClick = [this] { None1Click(); };
+    OrderedBayer8x81->OnClick = [this] { OrderedBayer8x81Click(); };
+    FloydSteinberg1->OnClick = [this] { FloydSteinberg1Click(); };
+    Atkinson1->OnClick = [this] { Atkinson1Click(); };
+    Directbinarysearch1->OnClick = [this] { Directbinarysearch1Click(); };
     MagGlassImage->OnClick = [this] { MagClick(); };
     OnDropFile = [this](const std::string& path) { FormDropFile(path); };
     ScrollBarBright->OnChange = [this] { ScrollBarBrightChange(); };
@@ -202,6 +217,33 @@ void TForm1::ChooseImageMode(TMenuItem* item, int colorCount) {
         mode->SetChecked(mode == item);
     }
     ColorCount = colorCount;
+    ConvertImage();
+    RepaintViews();
+}
+
+void TForm1::None1Click() {
+    ChooseDithering(None1, TDitherMode::None);
+}
+void TForm1::OrderedBayer8x81Click() {
+    ChooseDithering(OrderedBayer8x81, TDitherMode::Ordered);
+}
+void TForm1::FloydSteinberg1Click() {
+    ChooseDithering(FloydSteinberg1, TDitherMode::FloydSteinberg);
+}
+void TForm1::Atkinson1Click() {
+    ChooseDithering(Atkinson1, TDitherMode::Atkinson);
+}
+void TForm1::Directbinarysearch1Click() {
+    ChooseDithering(Directbinarysearch1, TDitherMode::Dbs);
+}
+
+// Like an image-mode choice: converts again and repaints both views, so the export, which reads
+// LevelData, writes what they show.
+void TForm1::ChooseDithering(TMenuItem* item, TDitherMode mode) {
+    for (TMenuItem* choice : {None1, OrderedBayer8x81, FloydSteinberg1, Atkinson1, Directbinarysearch1}) {
+        choice->SetChecked(choice == item);
+    }
+    DitherMode = mode;
     ConvertImage();
     RepaintViews();
 }

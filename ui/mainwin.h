@@ -49,6 +49,12 @@ public:
     TMenuItem* Monochome2colors1;
     TMenuItem* StandardGrayscale1;
     TMenuItem* EnhancedGrayscale1;
+    TMenuItem* Dithering1;
+    TMenuItem* None1;
+    TMenuItem* OrderedBayer8x81;
+    TMenuItem* FloydSteinberg1;
+    TMenuItem* Atkinson1;
+    TMenuItem* Directbinarysearch1;
 
     void FormCreate();
     void Open1Click();
@@ -59,6 +65,11 @@ public:
     void Monochome2colors1Click();
     void StandardGrayscale1Click();
     void EnhancedGrayscale1Click();
+    void None1Click();
+    void OrderedBayer8x81Click();
+    void FloydSteinberg1Click();
+    void Atkinson1Click();
+    void Directbinarysearch1Click();
     void MagClick();
     void FormDropFile(const std::string& path);
 
@@ -79,6 +90,7 @@ public:
 
 private:
     void ChooseImageMode(TMenuItem* item, int colorCount);
+    void ChooseDithering(TMenuItem* item, TDitherMode mode);
     void RepaintViews();
 };
 

@@ -5,6 +5,7 @@
 #include "platform/widgets/qt_support.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,9 +48,38 @@ std::string TMenuItem::ShortCut() const {
 }
 
 void TMenuItem::SetChecked(bool checked) {
-    // An unchecked item is not checkable at all, so the menu draws no empty box beside it.
-    action_->setCheckable(checked);
+    // An unchecked item is not checkable at all, so the menu draws no empty box beside it; a radio
+    // item stays checkable, so its group draws the empty circle.
+    action_->setCheckable(checked || radio_);
     action_->setChecked(checked);
+}
+
+void TMenuItem::SetRadioItem(bool radio) {
+    radio_ = radio;
+    if (!radio) {
+        if (QActionGroup* group = action_->actionGroup()) {
+            group->removeAction(action_);
+        }
+        action_->setCheckable(action_->isChecked());
+        return;
+    }
+    // The radio items of one menu share one exclusive group, kept as a child of that menu.
+    QObject* menu = nullptr;
+    for (QObject* owner : action_->associatedObjects()) {
+        if (qobject_cast<QMenu*>(owner) != nullptr) {
+            menu = owner;
+            break;
+        }
+    }
+    QObject* parent = menu != nullptr ? menu : action_->parent();
+    auto* group = parent->findChild<QActionGroup*>(QStringLiteral("RadioItems"), Qt::FindDirectChildrenOnly);
+    if (group == nullptr) {
+        group = new QActionGroup(parent);
+        group->setObjectName(QStringLiteral("RadioItems"));
+        group->setExclusive(true);
+    }
+    action_->setCheckable(true);
+    group->addAction(action_);
 }
 
 void TMenuItem::Click() {

@@ -22,6 +22,10 @@ public:
     std::string Caption() const;
     bool Checked() const;
     void SetChecked(bool checked);
+    // A radio item shows a round check mark and is one of the exclusive choice of the radio items of
+    // its menu: checking it unchecks the others.
+    void SetRadioItem(bool radio);
+    bool RadioItem() const { return radio_; }
     bool IsSeparator() const;
     // The key that chooses the item from anywhere in its window, in the toolkit's portable form
     // ("Ctrl+O"); the menu shows it beside the caption. Empty: none.
@@ -43,6 +47,7 @@ private:
     TForm& form_;
     QAction* action_;
     QMenu* submenu_ = nullptr;
+    bool radio_ = false;
 };
 
 class TMainMenu : public TComponent {

@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <set>
 
 namespace dithora::testing {
@@ -314,6 +317,89 @@ TEST_F(MainWindowTest, SlidersStepAsDesignedAndEveryChangeConverts) {
     EXPECT_EQ(Form1->ScrollBarBright->Position(), -255);
     EXPECT_EQ(Form1->ScrollBarContrast->Position(), 90);
     EXPECT_EQ(ShadesOf(Form1->DestinationImage->Picture()), std::set<int>{0});
+}
+
+struct DitherCase {
+    TMenuItem* TForm1::*Item;
+    TDitherMode Mode;
+};
+
+TEST_F(MainWindowTest, DitheringIsARadioChoiceThatConvertsAgainAndRepaintsBothViews) {
+    CreateWindows();
+    EXPECT_EQ(Form1->Dithering1->Caption(), "Dithering");
+    const std::vector<std::pair<TMenuItem * TForm1::*, std::string>> captions = {
+        {&TForm1::None1, "None"},
+        {&TForm1::OrderedBayer8x81, "Ordered (Bayer 8 x 8)"},
+        {&TForm1::FloydSteinberg1, "Floyd-Steinberg"},
+        {&TForm1::Atkinson1, "Atkinson"},
+        {&TForm1::Directbinarysearch1, "Direct binary search"},
+    };
+    for (const auto& [item, caption] : captions) {
+        EXPECT_EQ((Form1->*item)->Caption(), caption);
+        EXPECT_TRUE((Form1->*item)->RadioItem()) << caption;
+        EXPECT_EQ((Form1->*item)->Checked(), item == &TForm1::None1) << caption;
+    }
+    EXPECT_EQ(Form1->DitherMode, TDitherMode::None);
+    // The image modes stay check items of their own choice.
+    EXPECT_FALSE(Form1->StandardGrayscale1->RadioItem());
+
+    OpenPicture(WritePicture("photo.bmp", Ramp(100, 50)));
+    Form1->Show();
+    Form1->MagClick();
+    const std::vector<DitherCase> modes = {
+        {&TForm1::OrderedBayer8x81, TDitherMode::Ordered},
+        {&TForm1::FloydSteinberg1, TDitherMode::FloydSteinberg},
+        {&TForm1::Atkinson1, TDitherMode::Atkinson},
+        {&TForm1::Directbinarysearch1, TDitherMode::Dbs},
+        {&TForm1::Directbinarysearch1, TDitherMode::Dbs}, // already checked
+        {&TForm1::None1, TDitherMode::None},
+    };
+    std::vector<std::vector<std::uint8_t>> results;
+    for (const DitherCase& mode : modes) {
+        (Form1->*mode.Item)->Click();
+        for (const auto& [item, caption] : captions) {
+            EXPECT_EQ((Form1->*item)->Checked(), item == mode.Item) << caption;
+        }
+        EXPECT_EQ(Form1->DitherMode, mode.Mode);
+
+        // What the conversion in this mode gives, from the same picture and sliders.
+        TStandaloneConversion expected;
+        expected.ColorCount = Form1->ColorCount;
+        expected.DitherMode = mode.Mode;
+        TBitmap source = Form1->SourceImage->Picture();
+        ASSERT_FALSE(expected.AdmitPicture(source));
+        expected.ResizeResultBitmaps();
+        expected.ConvertImage(Form1->ScrollBarBright->Position(), Form1->ScrollBarContrast->Position());
+        EXPECT_EQ(Form1->LevelData, expected.LevelData) << DitherModeName(mode.Mode);
+        EXPECT_EQ(Form1->DestinationImage->Picture(), expected.Destination);
+        EXPECT_EQ(Form2->BigImagePreview->Picture(), expected.Preview);
+        EXPECT_EQ(Rendered(Form1->DestinationImage, 100, 50), Grays(expected.Destination, 100, 50));
+        EXPECT_EQ(Rendered(Form2->BigImagePreview, 200, 100), Grays(expected.Preview, 200, 100));
+        // The export reads LevelData: each level is the darkness of the shade the views show.
+        const std::vector<int> shown = Grays(Form1->DestinationImage->Picture(), 100, 50);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            ASSERT_EQ(shown[i], ShadeOf(Form1->ColorCount - 1 - Form1->LevelData[i], Form1->ColorCount)) << i;
+        }
+        if (std::find(results.begin(), results.end(), Form1->LevelData) == results.end()) {
+            results.push_back(Form1->LevelData);
+        }
+    }
+    EXPECT_EQ(results.size(), 5u) << "every mode gives its own levels";
+
+    // The mode stays through slider moves and image-mode changes.
+    Form1->FloydSteinberg1->Click();
+    Form1->EnhancedGrayscale1->Click();
+    Form1->ScrollBarBright->SetPosition(-30);
+    TStandaloneConversion expected;
+    expected.ColorCount = 8;
+    expected.DitherMode = TDitherMode::FloydSteinberg;
+    TBitmap source = Form1->SourceImage->Picture();
+    ASSERT_FALSE(expected.AdmitPicture(source));
+    expected.ResizeResultBitmaps();
+    expected.ConvertImage(-30, 100);
+    EXPECT_EQ(Form1->LevelData, expected.LevelData);
+    EXPECT_EQ(Form1->DestinationImage->Picture(), expected.Destination);
+    EXPECT_TRUE(Form1->FloydSteinberg1->Checked());
 }
 
 TEST_F(MainWindowTest, ExitClosesTheMainWindow) {
