@@ -10,7 +10,7 @@
 #   icons        each PNG icon has its folder's size; the SVG is one
 #   completions  the bash and zsh completions load and complete options and values
 #   options      every option dithora-convert --help and dithora --help list is in the manual pages
-#                and both completions
+#                and both completions; the picture formats it names are in its manual page
 # Exit 77 (skipped) with a message when the checker a test needs is not installed.
 set -euo pipefail
 check=$1
@@ -140,6 +140,13 @@ options)
         grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$page" || missing+=("man page: $option")
         grep -qwE -- "$option" <<<"$(tr ' ' '\n' <<<"$bash_words")" || missing+=("bash: $option")
         grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$zsh_completion" || missing+=("zsh: $option")
+    done
+    # The picture formats the help names are the ones the page names.
+    formats=$("$prefix/bin/dithora-convert" --help | sed -n 's/^Converts pictures (\([^;]*\);.*/\1/p' |
+        grep -oE '\b[A-Z]{3,4}\b')
+    [ -n "$formats" ] || fail "dithora-convert --help names no picture format"
+    for format in $formats; do
+        grep -qw -- "$format" <<<"$page" || missing+=("man page: format $format")
     done
     page=$(mandoc -Tascii "$man1/dithora.1" | col -b)
     for option in $(options_of "$prefix/bin/dithora"); do
