@@ -1,12 +1,14 @@
 #include "web/dithora_web.h"
 
 #include "core/conversion_state.h"
+#include "core/dither.h"
 #include "core/quantiser.h"
 #include "export/export_command.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -144,7 +146,19 @@ int dithora_open_picture(DithoraSession* session) {
     });
 }
 
-int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast) {
+int dithora_dither_mode_count(void) {
+    return static_cast<int>(std::size(dithora::AllDitherModes));
+}
+
+const char* dithora_dither_mode_name(int mode) {
+    if (mode < 0 || mode >= dithora_dither_mode_count()) {
+        return nullptr;
+    }
+    // The names are string literals, so their views end in a terminating zero.
+    return dithora::DitherModeName(dithora::AllDitherModes[mode]).data();
+}
+
+int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither) {
     return Guarded(session, [=](DithoraSession& s) {
         if (levels != 2 && levels != 4 && levels != 8) {
             throw std::invalid_argument("The levels must be 2, 4 or 8");
@@ -155,6 +169,10 @@ int dithora_convert(DithoraSession* session, int levels, int brightness, int con
         if (contrast < dithora::MinContrast || contrast > dithora::MaxContrast) {
             throw std::invalid_argument("The contrast must be within 80..200");
         }
+        if (dither < 0 || dither >= dithora_dither_mode_count()) {
+            throw std::invalid_argument("Unknown dithering mode");
+        }
+        s.State.DitherMode = dithora::AllDitherModes[dither];
         s.State.ColorCount = levels;
         s.Brightness = brightness;
         s.Contrast = contrast;

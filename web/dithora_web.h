@@ -38,9 +38,15 @@ uint8_t* dithora_picture_buffer(DithoraSession* session, int width, int height);
 // picture stays, with its conversion.
 int dithora_open_picture(DithoraSession* session);
 
-// Converts the current picture: levels 2, 4 or 8, brightness -255..255, contrast 80..200. Returns 0,
-// or 1 with the reason in dithora_message (settings out of range).
-int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast);
+// The dithering modes, numbered from 0 ("none", the conversion without dithering); their names are
+// the command line's --dither names. Null for a number out of range.
+int dithora_dither_mode_count(void);
+const char* dithora_dither_mode_name(int mode);
+
+// Converts the current picture: levels 2, 4 or 8, brightness -255..255, contrast 80..200, dithering
+// mode 0..dithora_dither_mode_count() - 1. Returns 0, or 1 with the reason in dithora_message
+// (settings out of range).
+int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither);
 
 int dithora_width(const DithoraSession* session);
 int dithora_height(const DithoraSession* session);

@@ -53,6 +53,9 @@ function convert(input, settings, format, extra = []) {
     if (settings.rle) {
         args.push("-r");
     }
+    if (settings.dither) {
+        args.push("--dither", settings.dither);
+    }
     return execFileSync(convertPath, [...args, ...extra, "-o", "-", input], { maxBuffer: 1 << 26 });
 }
 
@@ -108,6 +111,7 @@ async function apply(page, settings) {
     await setSlider(page, "Contrast (percent)", settings.contrast);
     await page.getByLabel(settings.dialect === 1 ? "68k (dc.b)" : "Z80 (.db)").check();
     await page.getByLabel("RLE compressed").setChecked(settings.rle);
+    await page.getByLabel("Dithering mode").selectOption(settings.dither || "none");
 }
 
 async function download(page, button) {
@@ -160,14 +164,19 @@ function assertSameBytes(actual, expected, what) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Settings across the ranges' ends and inside them, every level count, both dialects, RLE on and off.
+// Settings across the ranges' ends and inside them, every level count and dithering mode, both
+// dialects, RLE on and off.
 const settingsTable = [
-    { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 },
-    { levels: 2, brightness: 40, contrast: 150, rle: true, dialect: 1 },
-    { levels: 8, brightness: -60, contrast: 80, rle: true, dialect: 0 },
-    { levels: 8, brightness: 255, contrast: 200, rle: false, dialect: 1 },
-    { levels: 2, brightness: -255, contrast: 122, rle: true, dialect: 0 },
-    { levels: 4, brightness: 17, contrast: 94, rle: true, dialect: 1 },
+    { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "none" },
+    { levels: 2, brightness: 40, contrast: 150, rle: true, dialect: 1, dither: "ordered" },
+    { levels: 8, brightness: -60, contrast: 80, rle: true, dialect: 0, dither: "floyd-steinberg" },
+    { levels: 8, brightness: 255, contrast: 200, rle: false, dialect: 1, dither: "atkinson" },
+    { levels: 2, brightness: -255, contrast: 122, rle: true, dialect: 0, dither: "dbs" },
+    { levels: 4, brightness: 17, contrast: 94, rle: true, dialect: 1, dither: "none" },
+    { levels: 4, brightness: -20, contrast: 110, rle: false, dialect: 0, dither: "dbs" },
+    { levels: 2, brightness: 0, contrast: 100, rle: true, dialect: 1, dither: "floyd-steinberg" },
+    { levels: 8, brightness: 33, contrast: 176, rle: true, dialect: 0, dither: "ordered" },
+    { levels: 4, brightness: -90, contrast: 140, rle: false, dialect: 1, dither: "atkinson" },
 ];
 
 // Pictures of every kind: flat areas, gradients, noise, odd sizes whose pixel count is no multiple
@@ -259,6 +268,13 @@ describe("the views", () => {
             assertSamePicture(await canvasPixels(page, "preview"), doubled(expected), `preview after ${label} ${key}`);
         }
         assert.notDeepEqual(previewOf(file, settings).rgba, before.rgba, "the moves changed the picture");
+        for (const mode of ["ordered", "floyd-steinberg", "atkinson", "dbs", "none"]) {
+            await page.getByLabel("Dithering mode").selectOption(mode);
+            settings.dither = mode;
+            const expected = previewOf(file, settings);
+            assertSamePicture(await canvasPixels(page, "destination"), expected, `converted view, dithering ${mode}`);
+            assertSamePicture(await canvasPixels(page, "preview"), doubled(expected), `preview, dithering ${mode}`);
+        }
         await page.context().close();
     });
 
@@ -364,7 +380,7 @@ describe("use", () => {
         const page = await openPage();
         await choose(page, savePng("keys", pictures.gradient(32, 8)));
         const labels = ["Open a picture (PNG, JPEG, GIF, BMP)", "2", "4", "8", "Brightness", "Contrast (percent)",
-            "Z80 (.db)", "68k (dc.b)", "RLE compressed"];
+            "Dithering mode", "Z80 (.db)", "68k (dc.b)", "RLE compressed"];
         for (const label of labels) {
             assert.equal(await page.getByLabel(label, { exact: true }).count(), 1, label);
         }
@@ -377,7 +393,7 @@ describe("use", () => {
                 return e.id || e.name || e.tagName;
             }));
         }
-        for (const id of ["file", "levels", "brightness", "contrast", "dialect", "rle", "download-asm", "copy-clipboard", "download-bin"]) {
+        for (const id of ["file", "levels", "brightness", "contrast", "dither", "dialect", "rle", "download-asm", "copy-clipboard", "download-bin"]) {
             assert.ok(reached.has(id), `Tab reaches ${id}`);
         }
         // Levels by arrow keys within their group, export by Enter.
@@ -411,7 +427,7 @@ describe("use", () => {
                 return out;
             });
             assert.deepEqual(outside, [], "parts sticking out of their panel");
-            for (const selector of ["#file", "#brightness", "#contrast", "#rle", "#download-asm", "#copy-clipboard", "#download-bin", "#size", "#rle-size"]) {
+            for (const selector of ["#file", "#brightness", "#contrast", "#dither", "#rle", "#download-asm", "#copy-clipboard", "#download-bin", "#size", "#rle-size"]) {
                 const box = await page.locator(selector).boundingBox();
                 assert.ok(box && box.width > 0 && box.x >= 0 && box.x + box.width <= width + 1, `${selector} lies within the page`);
             }
@@ -425,18 +441,20 @@ describe("speed and looks", () => {
         const file = savePng("speed", pictures.photo(240, 128, 5));
         const page = await openPage();
         await choose(page, file);
-        for (const levels of [2, 4, 8]) {
+        const runs = [["none", 2], ["none", 4], ["none", 8], ["ordered", 4], ["floyd-steinberg", 4], ["atkinson", 4], ["dbs", 4]];
+        for (const [mode, levels] of runs) {
             await page.getByLabel(String(levels), { exact: true }).check();
+            await page.getByLabel("Dithering mode").selectOption(mode);
             const times = [];
             const slider = page.getByLabel("Brightness");
             await slider.press("Home");
-            for (let i = 0; i < 60; i++) {
+            for (let i = 0; i < 30; i++) {
                 await slider.press(i % 2 ? "ArrowRight" : "PageUp");
                 times.push(Number(await page.$eval("#timing", (e) => e.dataset.ms)));
             }
-            console.log(`slider move to repainted canvases, 240 x 128, ${levels} levels: median ${median(times).toFixed(3)} ms, ` +
-                `max ${Math.max(...times).toFixed(3)} ms over ${times.length} moves`);
-            assert.equal(times.length, 60);
+            console.log(`slider move to repainted canvases, 240 x 128, ${levels} levels, dithering ${mode}: ` +
+                `median ${median(times).toFixed(1)} ms, max ${Math.max(...times).toFixed(1)} ms over ${times.length} moves`);
+            assert.equal(times.length, 30);
         }
         await page.context().close();
     });
@@ -446,6 +464,7 @@ describe("speed and looks", () => {
         await choose(page, savePng("screenshot", pictures.photo(240, 128, 17)));
         await setSlider(page, "Brightness", 10);
         await setSlider(page, "Contrast (percent)", 120);
+        await page.getByLabel("Dithering mode").selectOption("floyd-steinberg");
         const target = process.env.DITHORA_SCREENSHOT || path.join(scratch, "web.png");
         await page.screenshot({ path: target, fullPage: true });
         assert.ok(fs.statSync(target).size > 0);
