@@ -188,6 +188,20 @@ struct RunSettings {
     std::optional<rlim_t> FileSizeLimit; // bytes a file may grow to
 };
 
+// In a forked child: replaces it with dithora-convert run on args; never returns.
+[[noreturn]] inline void ExecConvert(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string program = DITHORA_CONVERT_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
 // Runs the built dithora-convert with these arguments, capturing both output streams.
 inline RunResult RunConvert(const std::vector<std::string>& args, const RunSettings& settings = {}) {
     char outName[] = "/tmp/dithora-cli-out-XXXXXX";
@@ -206,16 +220,7 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
             const rlimit limit{*settings.FileSizeLimit, *settings.FileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char*> argv;
-        std::string program = DITHORA_CONVERT_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (auto& arg : copies) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        ExecConvert(args);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

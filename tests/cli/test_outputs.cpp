@@ -194,16 +194,7 @@ TEST_F(Outputs, KilledBatchesLeaveNoTemporaryFiles) {
             if (::chdir(Dir.c_str()) != 0) {
                 ::_exit(127);
             }
-            std::vector<char*> argv;
-            std::string program = DITHORA_CONVERT_PATH;
-            argv.push_back(program.data());
-            std::vector<std::string> copies = args;
-            for (auto& arg : copies) {
-                argv.push_back(arg.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
+            ExecConvert(args);
         }
         ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(random));
         ::kill(child, SIGKILL);
