@@ -1,6 +1,8 @@
 #pragma once
 // The gray-level arithmetic of one conversion, exact to the 80-bit extended precision it is defined in.
 
+#include "core/extended.h"
+
 #include <cstdint>
 #include <span>
 
@@ -16,20 +18,13 @@ inline constexpr int MinShiftedGray = 0 / 3 + MinBrightness;
 inline constexpr int MaxShiftedGray = 765 / 3 + MaxBrightness;
 inline constexpr int ShiftedGrayCount = MaxShiftedGray - MinShiftedGray + 1;
 
-// A positive value of the 80-bit extended format: Significand x 2^Exponent, with the significand's
-// top bit set (64 significant bits, the integer bit explicit as in the x87 format).
-struct TExtended {
-    std::uint64_t Significand;
-    int Exponent;
-    friend bool operator==(const TExtended&, const TExtended&) = default;
-};
-
 // k = contrast x 0.01, with 0.01 the extended value just below it (0xA3D70A3D70A3D70A x 2^-70) and
 // the product rounded to 64 significant bits, to nearest, ties to even.
 TExtended ContrastFactor(int contrast);
 
-// Steps 3 to 5 for a gray value v that already has the brightness added (v in -255..510): the bright
-// side multiplied by k = contrast x 0.01, then the dark side divided by k, then clamped to 0..255.
+// The contrast curve at a gray value v that already has the brightness added (v in -255..510): the
+// bright side (v > 127) multiplied by k = contrast x 0.01, then the dark side (below 128) divided by
+// k, then clamped to 0..255.
 // Every product and quotient is rounded to extended precision and then truncated toward zero.
 // contrast is taken within 80..200, as the scroll bar that supplies it holds it there.
 int ApplyContrast(int v, int contrast);
