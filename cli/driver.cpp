@@ -227,7 +227,7 @@ std::string AboutInput(const std::string& input, const std::string& text) {
 }
 
 int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
-    TStandaloneConversion state;
+    TConversionState state;
     state.ColorCount = options.Levels;
     state.RleCompressed = options.Rle;
     state.DitherMode = options.Dither;

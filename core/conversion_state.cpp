@@ -41,9 +41,6 @@ TConversionState::TConversionState()
       LevelData(static_cast<std::size_t>(DefaultWidth) * DefaultHeight) {}
 
 std::optional<UserMessage> TConversionState::AdmitPicture(TBitmap& candidate) {
-    if (SourceBitmap == nullptr) {
-        throw std::logic_error("AdmitPicture: SourceBitmap is not bound");
-    }
     if (candidate.Width() > MaxImageWidth) {
         candidate.SetWidth(MaxImageWidth);
     }
@@ -63,36 +60,29 @@ std::optional<UserMessage> TConversionState::AdmitPicture(TBitmap& candidate) {
     }
     ImageWidth = width;
     ImageHeight = height;
-    *SourceBitmap = std::move(candidate);
-    MakeDib24(*SourceBitmap);
+    Source = std::move(candidate);
+    MakeDib24(Source);
     return std::nullopt;
 }
 
 void TConversionState::ResizeResultBitmaps() {
-    if (SourceBitmap == nullptr || DestinationBitmap == nullptr || PreviewBitmap == nullptr) {
-        throw std::logic_error("ResizeResultBitmaps: a bitmap is not bound");
-    }
-    MakeDib24(*SourceBitmap);
-    DestinationBitmap->SetSize(ImageWidth, ImageHeight);
-    MakeDib24(*DestinationBitmap);
-    PreviewBitmap->SetSize(2 * ImageWidth, 2 * ImageHeight);
-    MakeDib24(*PreviewBitmap);
+    MakeDib24(Source);
+    Destination.SetSize(ImageWidth, ImageHeight);
+    MakeDib24(Destination);
+    Preview.SetSize(2 * ImageWidth, 2 * ImageHeight);
+    MakeDib24(Preview);
 }
 
 void TConversionState::ConvertImage(int brightness, int contrast) {
     if (ColorCount != 2 && ColorCount != 4 && ColorCount != 8) {
         throw std::logic_error("ConvertImage: ColorCount must be 2, 4 or 8");
     }
-    if (SourceBitmap == nullptr || DestinationBitmap == nullptr || PreviewBitmap == nullptr) {
-        throw std::logic_error("ConvertImage: a bitmap is not bound");
-    }
     const int width = ImageWidth;
     const int height = ImageHeight;
     if (width <= 0 || height <= 0 ||
         LevelData.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
-        SourceBitmap->Width() < width || SourceBitmap->Height() < height ||
-        DestinationBitmap->Width() < width || DestinationBitmap->Height() < height ||
-        PreviewBitmap->Width() < 2 * width || PreviewBitmap->Height() < 2 * height) {
+        Source.Width() < width || Source.Height() < height || Destination.Width() < width ||
+        Destination.Height() < height || Preview.Width() < 2 * width || Preview.Height() < 2 * height) {
         throw std::logic_error("ConvertImage: the bitmaps or the level buffer don't match the picture size");
     }
     // The scroll bars hold their positions within these ranges.
@@ -103,8 +93,9 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
         return;
     }
 
-    // Steps 1 to 8 depend on a pixel only through b + g + r, so they are worked out once per run for
-    // each of the 766 sums; the pass over the pixels then only looks up and stores.
+    // A pixel's level and shade (gray value, brightness, contrast curve, level) depend on it only
+    // through b + g + r, so they are worked out once per run for each of the 766 sums; the pass over
+    // the pixels then only looks up and stores.
     const int levelStep = 256 / ColorCount;
     const int shadeStep = 255 / (ColorCount - 1);
     std::array<std::uint8_t, ChannelSumCount> levelOf{};
@@ -118,9 +109,9 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
 
     std::uint8_t* levels = LevelData.data();
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = SourceBitmap->ScanLine(y);
-        std::uint8_t* destination = DestinationBitmap->ScanLine(y);
-        std::uint8_t* previewTop = PreviewBitmap->ScanLine(2 * y);
+        const std::uint8_t* source = Source.ScanLine(y);
+        std::uint8_t* destination = Destination.ScanLine(y);
+        std::uint8_t* previewTop = Preview.ScanLine(2 * y);
         // A gray pixel is its shade in all three bytes, so one stored word of repeated shade bytes
         // writes a destination pixel (3 bytes) or two preview pixels (6 bytes). The word is wider
         // than the pixels; its spare bytes land on the next pixel, which is written after it, so
@@ -144,7 +135,7 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
             std::memcpy(previewTop, &shades, 6);
         }
         // Row 2y + 1 of the preview repeats row 2y.
-        std::memcpy(PreviewBitmap->ScanLine(2 * y + 1), PreviewBitmap->ScanLine(2 * y),
+        std::memcpy(Preview.ScanLine(2 * y + 1), Preview.ScanLine(2 * y),
                     static_cast<std::size_t>(width) * 6);
         levels += width;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// The state of the one conversion the program works on: picture size, gray levels, RLE flag and the
-// per-pixel level buffer, plus references to the three bitmaps it reads and writes. The bitmaps
-// belong to the windows' image controls; this object never owns them.
+// The state of the one conversion the program works on: picture size, gray levels, RLE flag, the
+// per-pixel level buffer and the three pictures it reads and writes. It owns the pictures; windows
+// only show them.
 
 #include "core/dither.h"
 #include "platform/bitmap.h"
@@ -42,16 +42,19 @@ public:
     // How the grays are spread over the levels' shades; None is the conversion without dithering.
     TDitherMode DitherMode = TDitherMode::None;
 
-    TBitmap* SourceBitmap = nullptr;
-    TBitmap* DestinationBitmap = nullptr;
-    TBitmap* PreviewBitmap = nullptr;
+    // The admitted picture, ImageWidth x ImageHeight once a picture is admitted.
+    TBitmap Source;
+    // The converted picture in gray shades, ImageWidth x ImageHeight after ResizeResultBitmaps.
+    TBitmap Destination;
+    // The converted picture at double size, 2 ImageWidth x 2 ImageHeight after ResizeResultBitmaps.
+    TBitmap Preview;
 
     // Admits a freshly loaded picture: cuts it to 240 x 128 (width first), sizes LevelData, records
-    // the size and takes the picture over into *SourceBitmap. A picture without pixels, or one whose
-    // level buffer can't be allocated, is refused with "Out of memory! Cannot load image!" / "Error!"
-    // and then nothing here changes, *SourceBitmap included. Does not resize the result bitmaps nor
-    // convert: the caller does that (ResizeResultBitmaps, ConvertImage) so that it can lay out its
-    // views in between.
+    // the size and takes the picture over into Source. A picture without pixels, or one whose level
+    // buffer can't be allocated, is refused with "Out of memory! Cannot load image!" / "Error!" and
+    // then nothing here changes, Source included. Does not resize the result bitmaps nor convert: the
+    // caller does that (ResizeResultBitmaps, ConvertImage) so that it can lay out its views in
+    // between.
     std::optional<UserMessage> AdmitPicture(TBitmap& candidate);
 
     // The bitmap half of laying out the views: source switched to 24 bits, destination sized to
@@ -68,23 +71,6 @@ private:
     // ConvertImage with dithering: the grays of the whole picture first, then the levels Dither
     // chooses for them.
     void ConvertDithered(int brightness, std::span<const std::uint8_t> curve);
-};
-
-// A conversion that owns its three bitmaps, for callers without windows (the command line, the fuzz
-// targets, tests). Not copyable: the state points into the object itself.
-class TStandaloneConversion : public TConversionState {
-public:
-    TStandaloneConversion() {
-        SourceBitmap = &Source;
-        DestinationBitmap = &Destination;
-        PreviewBitmap = &Preview;
-    }
-    TStandaloneConversion(const TStandaloneConversion&) = delete;
-    TStandaloneConversion& operator=(const TStandaloneConversion&) = delete;
-
-    TBitmap Source;
-    TBitmap Destination;
-    TBitmap Preview;
 };
 
 } // namespace dithora

@@ -125,13 +125,13 @@ void CheckConversion(const TConversionState& state) {
     Check(w >= 1 && w <= MaxImageWidth && h >= 1 && h <= MaxImageHeight, "picture size out of range");
     Check(state.LevelData.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
           "LevelData size differs from ImageWidth x ImageHeight");
-    Check(state.SourceBitmap->Width() == w && state.SourceBitmap->Height() == h,
+    Check(state.Source.Width() == w && state.Source.Height() == h,
           "source bitmap size differs from the state's");
-    const TBitmap& destination = *state.DestinationBitmap;
-    const TBitmap& preview = *state.PreviewBitmap;
+    const TBitmap& destination = state.Destination;
+    const TBitmap& preview = state.Preview;
     Check(destination.Width() == w && destination.Height() == h, "destination bitmap size");
     Check(preview.Width() == 2 * w && preview.Height() == 2 * h, "preview bitmap size");
-    CheckLayout(*state.SourceBitmap);
+    CheckLayout(state.Source);
     CheckLayout(destination);
     CheckLayout(preview);
     const int shadeStep = 255 / (state.ColorCount - 1);
@@ -363,7 +363,7 @@ int FuzzPipeline(const std::uint8_t* data, std::size_t size) {
     const PipelineSettings settings = ReadSettings(input);
     const std::span<const std::uint8_t> rest = input.subspan(std::min(size, PipelineHeaderSize));
 
-    TStandaloneConversion state;
+    TConversionState state;
     state.Source.SetSize(128, 64);
     state.ColorCount = settings.ColorCount;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The preview window: the converted picture at double size, in a small tool window that the
-// magnifier icon opens. Its constructor loads the start-up picture.
+// magnifier icon opens. It is created second, so its constructor is where the main window loads the
+// start-up picture: the preview view exists by then.
 
 #include "platform/widgets/application.h"
 #include "platform/widgets/form.h"
@@ -15,8 +16,11 @@ public:
 
     TImage* BigImagePreview;
 
-private:
-    void LoadStartupPicture();
+    // Shows preview (the conversion's double-size picture, kept alive by its owner) at its own size
+    // and fits the window to it.
+    void ShowPreview(const TBitmap* preview);
+    // Sizes the window to the preview view and its frame.
+    void FitToPreview();
 };
 
 extern TForm2* Form2;

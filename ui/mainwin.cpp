@@ -1,7 +1,9 @@
 #include "ui/mainwin.h"
 
+#include "platform/vcl_errors.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
+#include "ui/startup_picture.h"
 
 #include <exception>
 
@@ -11,6 +13,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 const TFont HeadingFont{"Arial", -13, true};
+// The picture size the form's layout is drawn for.
+constexpr int DesignedWidth = 128;
+constexpr int DesignedHeight = 64;
 } // namespace
 
 TForm1::TForm1(TApplication& application) : TForm(application) {
@@ -156,8 +161,8 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
 }
 
 void TForm1::FormCreate() {
-    SourceBitmap = &SourceImage->Picture();
-    DestinationBitmap = &DestinationImage->Picture();
+    SourceImage->Show(&Source);
+    DestinationImage->Show(&Destination);
 }
 
 void TForm1::Open1Click() {
@@ -194,12 +199,12 @@ void TForm1::Exit1Click() {
 
 void TForm1::ScrollBarBrightChange() {
     ConvertImage();
-    RepaintViews();
+    RepaintViews(*Form2);
 }
 
 void TForm1::ScrollBarContrastChange() {
     ConvertImage();
-    RepaintViews();
+    RepaintViews(*Form2);
 }
 
 void TForm1::Monochome2colors1Click() {
@@ -218,7 +223,7 @@ void TForm1::ChooseImageMode(TMenuItem* item, int colorCount) {
     }
     ColorCount = colorCount;
     ConvertImage();
-    RepaintViews();
+    RepaintViews(*Form2);
 }
 
 void TForm1::None1Click() {
@@ -245,12 +250,11 @@ void TForm1::ChooseDithering(TMenuItem* item, TDitherMode mode) {
     }
     DitherMode = mode;
     ConvertImage();
-    RepaintViews();
+    RepaintViews(*Form2);
 }
 
 void TForm1::MagClick() {
-    Form2->SetWidth(2 * ImageWidth + 8);
-    Form2->SetHeight(2 * ImageHeight + 24);
+    Form2->FitToPreview();
     Form2->Show();
 }
 
@@ -259,41 +263,50 @@ void TForm1::ApplyNewImage(TBitmap& candidate) {
         Application().MessageBox(refusal->Text, refusal->Caption);
         return;
     }
-    DH_StatusBar->SetPanelText(0, StatusText());
-    ResizeViews();
-    MagGlassImage->SetLeft(DestinationImage->Left() + DestinationImage->Width() + 3);
-    ConvertImage();
-    RepaintViews();
+    ShowAdmittedPicture(*Form2, TMagnifierPlace::BesideDestination);
 }
 
-void TForm1::ResizeViews() {
-    SourceBitmap->SetHandleType(TBitmapHandleType::bmDIB);
-    SourceBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+void TForm1::LoadStartupPicture(TForm2& previewWindow) {
+    // A missing or broken file throws here and ends the start-up.
+    TBitmap picture;
+    picture.LoadFromFile(FindStartupPicture(Application().ExeName()), MaxImageWidth, MaxImageHeight);
+    const bool designedSize = picture.Width() == DesignedWidth && picture.Height() == DesignedHeight;
+    // Admitted like an opened picture, so one of another size is cut and measured instead of read
+    // past its rows.
+    if (const auto refusal = AdmitPicture(picture)) {
+        throw Exception(refusal->Text);
+    }
+    ShowAdmittedPicture(previewWindow,
+                        designedSize ? TMagnifierPlace::Designed : TMagnifierPlace::BesideDestination);
+}
+
+void TForm1::ShowAdmittedPicture(TForm2& previewWindow, TMagnifierPlace magnifier) {
+    DH_StatusBar->SetPanelText(0, StatusText());
+    ResizeResultBitmaps();
     SourceImage->SetWidth(ImageWidth);
     SourceImage->SetHeight(ImageHeight);
-    Form2->BigImagePreview->SetWidth(2 * ImageWidth);
-    Form2->BigImagePreview->SetHeight(2 * ImageHeight);
+    DestinationImage->SetWidth(ImageWidth);
+    DestinationImage->SetHeight(ImageHeight);
     // The frames keep their places, one pixel above and left of their views.
     Shape1->SetWidth(ImageWidth + 2);
     Shape1->SetHeight(ImageHeight + 2);
     Shape2->SetWidth(ImageWidth + 2);
     Shape2->SetHeight(ImageHeight + 2);
-    DestinationImage->SetWidth(ImageWidth);
-    DestinationImage->SetHeight(ImageHeight);
-    Form2->SetWidth(2 * ImageWidth + 8);
-    Form2->SetHeight(2 * ImageHeight + 24);
-    PreviewBitmap = &Form2->BigImagePreview->Picture();
-    ResizeResultBitmaps();
-    RepaintViews();
+    if (magnifier == TMagnifierPlace::BesideDestination) {
+        MagGlassImage->SetLeft(DestinationImage->Left() + DestinationImage->Width() + 3);
+    }
+    previewWindow.ShowPreview(&Preview);
+    ConvertImage();
+    RepaintViews(previewWindow);
 }
 
 void TForm1::ConvertImage() {
     TConversionState::ConvertImage(ScrollBarBright->Position(), ScrollBarContrast->Position());
 }
 
-void TForm1::RepaintViews() {
+void TForm1::RepaintViews(TForm2& previewWindow) {
     DestinationImage->Repaint();
-    Form2->BigImagePreview->Repaint();
+    previewWindow.BigImagePreview->Repaint();
 }
 
 int RunProgram(TApplication& application, const std::optional<std::string>& picture) {

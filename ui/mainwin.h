@@ -18,6 +18,8 @@
 
 namespace dithora {
 
+class TForm2;
+
 class TForm1 : public TForm, public TConversionState {
 public:
     explicit TForm1(TApplication& application);
@@ -83,15 +85,25 @@ public:
     // Admits candidate (a freshly loaded picture) and lays everything out for it; a refused picture
     // leaves the state, the views and the status text as they were and says so in a message box.
     void ApplyNewImage(TBitmap& candidate);
-    // Sizes the views, frames, preview window and result bitmaps to ImageWidth x ImageHeight.
-    void ResizeViews();
+    // Loads and admits the start-up picture and lays everything out for it, previewWindow included:
+    // the preview window's constructor calls it. Throws when the picture can't be loaded or is
+    // refused: there is no earlier picture to fall back on.
+    void LoadStartupPicture(TForm2& previewWindow);
     // Converts with the sliders' positions.
     void ConvertImage();
 
 private:
+    // Where the magnifier goes when the windows are laid out for a picture.
+    enum class TMagnifierPlace {
+        Designed,         // where the form designs it, beside the 128 x 64 start-up view
+        BesideDestination // three pixels right of the destination view
+    };
+    // Lays the windows out for the admitted picture (status text, views, frames, magnifier, the
+    // preview window and the result bitmaps), converts it and repaints the views.
+    void ShowAdmittedPicture(TForm2& previewWindow, TMagnifierPlace magnifier);
     void ChooseImageMode(TMenuItem* item, int colorCount);
     void ChooseDithering(TMenuItem* item, TDitherMode mode);
-    void RepaintViews();
+    void RepaintViews(TForm2& previewWindow);
 };
 
 // The main window, set before its constructor runs and valid for the whole run.

@@ -46,11 +46,7 @@ bool Prepare(TStandaloneConversion& conversion, int colorCount) {
 }
 
 void BM_ConvertImage(benchmark::State& state) {
-    TBitmap source, destination, preview;
     TConversionState conversion;
-    conversion.SourceBitmap = &source;
-    conversion.DestinationBitmap = &destination;
-    conversion.PreviewBitmap = &preview;
     conversion.ColorCount = static_cast<int>(state.range(1));
     TBitmap picture = VariedPicture(240, 128);
     if (conversion.AdmitPicture(picture)) {

@@ -21,7 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const TBitmap& bitmap = image_.picture_;
+        const TBitmap& bitmap = image_.Picture();
         if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
             return;
         }
@@ -95,6 +95,11 @@ void TImage::LoadPictureResource(const std::string& resourceName) {
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetHandleType(TBitmapHandleType::bmDIB);
     picture_ = std::move(bitmap);
+    Show(nullptr);
+}
+
+void TImage::Show(const TBitmap* picture) {
+    shown_ = picture != nullptr ? picture : &picture_;
     Widget()->update();
 }
 

@@ -157,18 +157,13 @@ inline std::optional<TBitmap> ReadPng(const fs::path& path) {
 
 // What the desktop program holds after admitting and converting this picture.
 struct Converted {
-    TBitmap Source;
-    TBitmap Destination;
-    TBitmap Preview;
     TConversionState State;
+    const TBitmap& Destination = State.Destination;
 };
 
 inline std::unique_ptr<Converted> ConvertLikeTheProgram(TBitmap picture, int levels, int brightness,
                                                         int contrast, bool rle) {
     auto converted = std::make_unique<Converted>();
-    converted->State.SourceBitmap = &converted->Source;
-    converted->State.DestinationBitmap = &converted->Destination;
-    converted->State.PreviewBitmap = &converted->Preview;
     converted->State.ColorCount = levels;
     converted->State.RleCompressed = rle;
     EXPECT_FALSE(converted->State.AdmitPicture(picture).has_value());

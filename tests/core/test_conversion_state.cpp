@@ -43,12 +43,6 @@ bool IsDib24(const TBitmap& bitmap) {
 
 class ConversionStateTest : public testing::Test {
 protected:
-    ConversionStateTest() {
-        State.SourceBitmap = &Source;
-        State.DestinationBitmap = &Destination;
-        State.PreviewBitmap = &Preview;
-    }
-
     // The window's sequence for an opened picture: admit, lay out, convert.
     std::optional<UserMessage> Open(TBitmap picture, int brightness = 0, int contrast = 100) {
         auto refusal = State.AdmitPicture(picture);
@@ -72,8 +66,10 @@ protected:
         }
     }
 
-    TBitmap Source, Destination, Preview;
     TConversionState State;
+    TBitmap& Source = State.Source;
+    TBitmap& Destination = State.Destination;
+    TBitmap& Preview = State.Preview;
 };
 
 TEST_F(ConversionStateTest, ConstructorDefaults) {

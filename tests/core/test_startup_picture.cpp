@@ -12,11 +12,7 @@ namespace dithora {
 namespace {
 
 TEST(StartupPicture, Is128By64AndShowsEveryLevelWithLongRuns) {
-    TBitmap source, destination, preview;
     TConversionState state;
-    state.SourceBitmap = &source;
-    state.DestinationBitmap = &destination;
-    state.PreviewBitmap = &preview;
     TBitmap logo;
     logo.LoadFromFile(std::string(DITHORA_RESOURCES_DIR) + "/qorlogo.bmp");
     ASSERT_EQ(logo.Width(), 128);

@@ -566,15 +566,15 @@ private:
         ASSERT_EQ(Form1->ImageHeight, h);
         ASSERT_EQ(Form1->LevelData.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
 
-        ASSERT_EQ(Form1->SourceBitmap, &Form1->SourceImage->Picture());
-        ASSERT_EQ(Form1->DestinationBitmap, &Form1->DestinationImage->Picture());
-        ASSERT_EQ(Form1->PreviewBitmap, &Form2->BigImagePreview->Picture());
-        EXPECT_TRUE(*Form1->SourceBitmap == model_.Source) << "the source picture is not the admitted one";
-        EXPECT_EQ(Form1->DestinationBitmap->Width(), w);
-        EXPECT_EQ(Form1->DestinationBitmap->Height(), h);
-        EXPECT_EQ(Form1->PreviewBitmap->Width(), 2 * w);
-        EXPECT_EQ(Form1->PreviewBitmap->Height(), 2 * h);
-        for (const TBitmap* bitmap : {Form1->SourceBitmap, Form1->DestinationBitmap, Form1->PreviewBitmap}) {
+        ASSERT_EQ(&Form1->Source, &Form1->SourceImage->Picture());
+        ASSERT_EQ(&Form1->Destination, &Form1->DestinationImage->Picture());
+        ASSERT_EQ(&Form1->Preview, &Form2->BigImagePreview->Picture());
+        EXPECT_TRUE(Form1->Source == model_.Source) << "the source picture is not the admitted one";
+        EXPECT_EQ(Form1->Destination.Width(), w);
+        EXPECT_EQ(Form1->Destination.Height(), h);
+        EXPECT_EQ(Form1->Preview.Width(), 2 * w);
+        EXPECT_EQ(Form1->Preview.Height(), 2 * h);
+        for (const TBitmap* bitmap : {&Form1->Source, &Form1->Destination, &Form1->Preview}) {
             EXPECT_EQ(bitmap->PixelFormat(), TPixelFormat::pf24bit);
         }
 
@@ -601,20 +601,14 @@ private:
         // The core, run afresh on the model's picture with the model's settings, must agree byte for
         // byte: nothing stale survives a refused picture or a failed export.
         reference_ = TConversionState();
-        referenceSource_ = TBitmap();
-        referenceDestination_ = TBitmap();
-        referencePreview_ = TBitmap();
-        reference_.SourceBitmap = &referenceSource_;
-        reference_.DestinationBitmap = &referenceDestination_;
-        reference_.PreviewBitmap = &referencePreview_;
         TBitmap candidate = model_.Source;
         ASSERT_FALSE(reference_.AdmitPicture(candidate).has_value());
         reference_.ColorCount = model_.ColorCount;
         reference_.ResizeResultBitmaps();
         reference_.ConvertImage(model_.Bright, model_.Contrast);
         EXPECT_TRUE(Form1->LevelData == reference_.LevelData) << "LevelData differs from a fresh conversion";
-        EXPECT_TRUE(*Form1->DestinationBitmap == referenceDestination_) << "destination view differs";
-        EXPECT_TRUE(*Form1->PreviewBitmap == referencePreview_) << "preview differs";
+        EXPECT_TRUE(Form1->Destination == reference_.Destination) << "destination view differs";
+        EXPECT_TRUE(Form1->Preview == reference_.Preview) << "preview differs";
 
         EXPECT_EQ(Form1->RleCompressed, model_.Rle);
         EXPECT_EQ(ExportForm->RLEcompressedCheckbox->Checked(), model_.Rle);
@@ -653,7 +647,6 @@ private:
     std::unique_ptr<TApplication> app_;
     Model model_;
     TConversionState reference_;
-    TBitmap referenceSource_, referenceDestination_, referencePreview_;
     std::string kind_;        // what sort of step, for the summary
     std::string description_; // the step in full, for a failure
     std::map<std::string, int> tally_;
