@@ -13,7 +13,6 @@ namespace {
 
 using dithora::TBitmap;
 using dithora::TConversionState;
-using dithora::TStandaloneConversion;
 namespace bench = dithora::bench;
 
 constexpr int Brightness = 17;
@@ -35,7 +34,7 @@ TBitmap VariedPicture(int width, int height) {
 }
 
 // A conversion of the 240 x 128 picture, result bitmaps sized as the windows size them.
-bool Prepare(TStandaloneConversion& conversion, int colorCount) {
+bool Prepare(TConversionState& conversion, int colorCount) {
     conversion.ColorCount = colorCount;
     TBitmap picture = VariedPicture(240, 128);
     if (conversion.AdmitPicture(picture)) {
@@ -70,7 +69,7 @@ BENCHMARK(BM_ConvertImage)->ArgNames({"contrast", "levels"})->ArgsProduct({{100}
 void BM_DesktopConversionToFloor(benchmark::State& state) {
     const int colorCount = static_cast<int>(state.range(0));
     const int contrast = 100;
-    TStandaloneConversion conversion;
+    TConversionState conversion;
     if (!Prepare(conversion, colorCount)) {
         state.SkipWithError("picture refused");
         return;

@@ -158,7 +158,7 @@ void BM_SliderToFloorPlusConversion(benchmark::State& state) {
     FloorView destination(240, 128);
     FloorView preview(480, 256);
     QApplication::processEvents();
-    TStandaloneConversion conversion;
+    TConversionState conversion;
     TBitmap picture = Ramp(240, 128);
     if (conversion.AdmitPicture(picture)) {
         state.SkipWithError("picture refused");
