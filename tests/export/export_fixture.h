@@ -1,17 +1,16 @@
 #pragma once
-// Pictures, a scratch folder and a scripted ExportHost for the export tests.
+// Level pictures and a scripted ExportHost for the export tests.
 
 #include "export/export_command.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
-namespace dithora::testing {
+namespace dithora::test {
 
 // A picture that owns its level indices.
 struct Picture {
@@ -56,45 +55,6 @@ inline ExportChoices Choices(int target, int dialect, int bytesPerLine) {
     return choices;
 }
 
-// A fresh folder for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Path = std::filesystem::temp_directory_path() /
-               ("dithora-export-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(Path);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path, ignored);
-    }
-
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(Path)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::filesystem::path Path;
-};
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 // Answers the save dialog with a fixed path (or cancels), records every call.
 class FakeHost : public ExportHost {
 public:
@@ -122,4 +82,4 @@ public:
     void ShowMessage(const UserMessage& message) override { Messages.push_back(message); }
 };
 
-} // namespace dithora::testing
+} // namespace dithora::test

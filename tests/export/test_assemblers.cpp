@@ -8,12 +8,12 @@
 namespace dithora {
 namespace {
 
-using testing::Choices;
-using testing::Mixed;
-using testing::Picture;
-using testing::ReadFile;
-using testing::ScratchFolder;
-using testing::WriteFile;
+using test::Choices;
+using test::Mixed;
+using test::Picture;
+using test::ReadFile;
+using test::ScratchFolder;
+using test::WriteFile;
 
 bool HaveTool(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;

@@ -9,10 +9,10 @@
 namespace dithora {
 namespace {
 
-using testing::Choices;
-using testing::Flat;
-using testing::Mixed;
-using testing::Picture;
+using test::Choices;
+using test::Flat;
+using test::Mixed;
+using test::Picture;
 
 std::string Str(std::initializer_list<unsigned char> bytes) {
     return {bytes.begin(), bytes.end()};

@@ -3,10 +3,9 @@
 #include "export_fixture.h"
 
 #include "export/file_writer.h"
+#include "tests/support/full_disk.h"
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,13 +13,13 @@
 namespace dithora {
 namespace {
 
-using testing::Choices;
-using testing::FakeHost;
-using testing::Mixed;
-using testing::Picture;
-using testing::ReadFile;
-using testing::ScratchFolder;
-using testing::WriteFile;
+using test::Choices;
+using test::FakeHost;
+using test::Mixed;
+using test::Picture;
+using test::ReadFile;
+using test::ScratchFolder;
+using test::WriteFile;
 
 const UserMessage OpenFailed{"There was an error opening the file for writing operations", "Oops!"};
 
@@ -114,8 +113,8 @@ TEST_F(ExportFaults, ExistingFileIsReplacedWithItsPermissions) {
 }
 
 TEST_F(ExportFaults, FullDiskLeavesTheOldFileAndSaysSo) {
-    // RLIMIT_FSIZE makes every write past 100 bytes fail (EFBIG, with SIGXFSZ ignored), as a full disk
-    // does. It is set in a child process so that nothing else in this run feels it.
+    // Every write past 100 bytes fails, as on a full disk. The limit is set in a child process so that
+    // nothing else in this run feels it.
     const auto target = Folder.Path / "logo.asm";
     const std::string old = "old contents that must survive\r\n";
     WriteFile(target, old);
@@ -123,9 +122,7 @@ TEST_F(ExportFaults, FullDiskLeavesTheOldFileAndSaysSo) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{100, 100};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const test::FullDisk fullDisk(100);
             Host.DialogAnswer = target.string();
             const ExportOutcome outcome = Run(TargetTextFile, rle);
             const bool ok =

@@ -1,8 +1,9 @@
 // The BMP loader on small files made here, each showing one header field or one encoding rule.
 
-#include "bmp_fixture.h"
 #include "platform/bitmap.h"
 #include "platform/vcl_errors.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +252,7 @@ enum class Fails { Open, Read, Invalid };
 
 struct ErrorCase {
     const char* Name;
-    std::function<std::string(const test::TempDir&)> MakeFile; // returns the path to load
+    std::function<std::string(const test::ScratchFolder&)> MakeFile; // returns the path to load
     Fails Expect;
 };
 
@@ -259,10 +260,10 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-std::function<std::string(const test::TempDir&)> FileWith(Bytes bytes) {
-    return [bytes](const test::TempDir& dir) { return dir.Write("picture.bmp", bytes); };
+std::function<std::string(const test::ScratchFolder&)> FileWith(Bytes bytes) {
+    return [bytes](const test::ScratchFolder& dir) { return dir.Write("picture.bmp", bytes); };
 }
-std::function<std::string(const test::TempDir&)> BmpWith(std::function<void(BmpSpec&)> set) {
+std::function<std::string(const test::ScratchFolder&)> BmpWith(std::function<void(BmpSpec&)> set) {
     return FileWith(MakeBmp(Spec(std::move(set))));
 }
 Bytes Cut(Bytes bytes, std::size_t drop) {
@@ -273,8 +274,8 @@ Bytes Cut(Bytes bytes, std::size_t drop) {
 const Bytes rgb24x4{MakeBmp(Spec([](BmpSpec& s) { s.Width = 4, s.Height = 4, s.Pixels = Bytes(48, 0x5A); }))};
 
 const ErrorCase errorCases[] = {
-    {"MissingFile", [](const test::TempDir& dir) { return dir.Path("missing.bmp"); }, Fails::Open},
-    {"Folder", [](const test::TempDir& dir) { return dir.Path(""); }, Fails::Open},
+    {"MissingFile", [](const test::ScratchFolder& dir) { return dir.PathOf("missing.bmp"); }, Fails::Open},
+    {"Folder", [](const test::ScratchFolder& dir) { return dir.PathOf(""); }, Fails::Open},
     {"TenBytesWithSignature", FileWith({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}), Fails::Read},
     {"TenZeroBytes", FileWith(Bytes(10, 0)), Fails::Read},
     {"InfoHeaderCut", FileWith(Bytes(rgb24x4.begin(), rgb24x4.begin() + 34)), Fails::Read},
@@ -330,7 +331,7 @@ class LoadErrorTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(LoadErrorTest, ThrowsItsTextAndKeepsThePreviousPicture) {
     const ErrorCase& c = GetParam();
-    test::TempDir dir;
+    test::ScratchFolder dir;
     const std::string path = c.MakeFile(dir);
 
     TBitmap bitmap;
@@ -366,8 +367,8 @@ INSTANTIATE_TEST_SUITE_P(Bmp, LoadErrorTest, testing::ValuesIn(errorCases),
                          });
 
 TEST(LoadFromFile, EmptyFileGivesEmptyPictureWithoutError) {
-    test::TempDir dir;
-    const std::string path = dir.Write("empty.bmp", {});
+    test::ScratchFolder dir;
+    const std::string path = dir.Write("empty.bmp", Bytes{});
     TBitmap bitmap;
     bitmap.LoadFromBytes(MakeBmp(decodeCases[0].Spec));
     EXPECT_NO_THROW(bitmap.LoadFromFile(path));
@@ -377,7 +378,7 @@ TEST(LoadFromFile, EmptyFileGivesEmptyPictureWithoutError) {
 }
 
 TEST(LoadFromFile, ReadsTheFileAsBmpWhateverItsNameAndAgreesWithTheBytes) {
-    test::TempDir dir;
+    test::ScratchFolder dir;
     const Bytes bytes = MakeBmp(decodeCases[2].Spec);
     TBitmap fromFile;
     fromFile.LoadFromFile(dir.Write("picture.png", bytes));
@@ -397,7 +398,7 @@ TEST(LoadFromFile, LargePictureAcrossSeveralReads) {
     }
     const Bytes bytes =
         MakeBmp(Spec([&](BmpSpec& s) { s.Width = width, s.Height = height, s.Pixels = pixels; }));
-    test::TempDir dir;
+    test::ScratchFolder dir;
     TBitmap fromFile;
     fromFile.LoadFromFile(dir.Write("big.bmp", bytes));
     ASSERT_EQ(fromFile.Height(), height);
@@ -425,7 +426,7 @@ TEST(LoadFromFile, HugeRlePictureCostsOnlyThePartKept) {
         s.Width = width, s.Height = height, s.BitCount = 8, s.Compression = 1;
         s.Palette = Palette({C0, C1}), s.Pixels = stream;
     }));
-    test::TempDir dir;
+    test::ScratchFolder dir;
     const std::string path = dir.Write("huge.bmp", bytes);
 
     TBitmap part;

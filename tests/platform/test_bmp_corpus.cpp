@@ -4,6 +4,7 @@
 #include "corpus.h"
 #include "platform/bitmap.h"
 #include "platform/vcl_errors.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@ namespace dithora {
 namespace {
 
 using test::CorpusFiles;
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(BmpCorpus, IsPresent) {
     EXPECT_GE(CorpusFiles("g").size(), 20u) << DITHORA_BMPSUITE_DIR;
@@ -44,7 +40,7 @@ TEST_P(GoodBmp, LoadsTheSameFromFileAndFromBytes) {
     EXPECT_GT(fromFile.Width(), 0);
     EXPECT_GT(fromFile.Height(), 0);
     TBitmap fromBytes;
-    fromBytes.LoadFromBytes(ReadAll(GetParam()));
+    fromBytes.LoadFromBytes(test::ReadBytes(GetParam()));
     EXPECT_TRUE(fromFile == fromBytes);
 }
 
@@ -79,7 +75,7 @@ TEST_P(CorpusRegion, EqualsTheWholePictureCut) {
         part.LoadFromFile(GetParam(), maxWidth, maxHeight);
         EXPECT_TRUE(part == cut) << maxWidth << " x " << maxHeight;
         TBitmap fromBytes;
-        fromBytes.LoadFromBytes(ReadAll(GetParam()), maxWidth, maxHeight);
+        fromBytes.LoadFromBytes(test::ReadBytes(GetParam()), maxWidth, maxHeight);
         EXPECT_TRUE(fromBytes == cut) << maxWidth << " x " << maxHeight;
     }
 }
