@@ -1,10 +1,15 @@
 #pragma once
-// Scratch folders, fixture pictures and a way to run the built dithora-convert for the CLI tests.
+// A scratch folder per test, PNG files made with libpng, the desktop program's conversion and a way
+// to run the built dithora-convert, for the CLI tests.
 
 #include "core/conversion_state.h"
 #include "export/export_command.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_writer.h"
+#include "tests/support/files.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/pictures.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,88 +18,26 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-namespace dithora::testing {
+namespace dithora::test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-inline void WriteFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-inline void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 // A fresh folder per test, removed afterwards.
-class ScratchFolder : public ::testing::Test {
+class FolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dithora-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
-    }
-    std::string Path(const std::string& name) const { return (Dir / name).string(); }
-    fs::path Dir;
+    std::string Path(const std::string& name) const { return Folder.PathOf(name); }
+
+    ScratchFolder Folder{"dithora-cli"};
+    const fs::path Dir = Folder.Path;
 };
-
-// Pixel (x, y) -> blue, green, red.
-using PixelFunction = std::function<std::array<std::uint8_t, 3>(int, int)>;
-
-inline TBitmap MakePicture(int width, int height, const PixelFunction& pixel) {
-    TBitmap bitmap(width, height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const auto bgr = pixel(x, y);
-            row[3 * x] = bgr[0];
-            row[3 * x + 1] = bgr[1];
-            row[3 * x + 2] = bgr[2];
-        }
-    }
-    return bitmap;
-}
-
-inline std::array<std::uint8_t, 3> Gray(int value) {
-    const auto v = static_cast<std::uint8_t>(value);
-    return {v, v, v};
-}
-
-// Gradients one way, colour the other, a flat band (long runs) and a few 0x91-making stripes.
-inline TBitmap MixedPicture(int width, int height) {
-    return MakePicture(width, height, [width, height](int x, int y) -> std::array<std::uint8_t, 3> {
-        if (y < height / 4) {
-            return Gray(255);
-        }
-        if (y < height / 2) {
-            return Gray(x * 255 / std::max(1, width - 1));
-        }
-        return {static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>((x ^ y) * 5),
-                static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1))};
-    });
-}
 
 inline void WriteBmp(const fs::path& path, const TBitmap& bitmap) {
     WriteFile(path, EncodeBmp(bitmap));
@@ -212,8 +155,7 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
             ::_exit(127);
         }
         if (settings.FileSizeLimit) {
-            const rlimit limit{*settings.FileSizeLimit, *settings.FileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            LimitFileSize(*settings.FileSizeLimit);
         }
         ExecConvert(args);
     }
@@ -229,4 +171,4 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
     return result;
 }
 
-} // namespace dithora::testing
+} // namespace dithora::test

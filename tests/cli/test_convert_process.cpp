@@ -3,10 +3,10 @@
 #include "cli/picture_io.h"
 #include "cli_test_support.h"
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
-using Convert = ScratchFolder;
+using Convert = FolderTest;
 
 // A 16 x 2 picture whose single layer in 2 levels is 0x00, 0xFF, 0x0F, 0xF0.
 TBitmap SixteenByTwo() {
@@ -400,4 +400,4 @@ TEST_F(Convert, UnpackGivesBackTheDestinationImage) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

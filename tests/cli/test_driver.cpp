@@ -3,10 +3,10 @@
 #include "cli/driver.h"
 #include "cli_test_support.h"
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
-using Driver = ScratchFolder;
+using Driver = FolderTest;
 
 TEST_F(Driver, LongBatchOnATerminalShowsAProgressLineAndClearsIt) {
     cli::Options options;
@@ -43,4 +43,4 @@ TEST_F(Driver, LongBatchOnATerminalShowsAProgressLineAndClearsIt) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

@@ -4,7 +4,7 @@
 #include "cli_test_support.h"
 #include "export/layers.h"
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 using cli::CheckExport;
@@ -84,4 +84,4 @@ TEST(UnpackLayers, RefusesDataOfTheWrongSizeOrABrokenStream) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

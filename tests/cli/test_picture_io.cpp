@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 using cli::LoadPicture;
@@ -58,7 +58,7 @@ void WriteJpeg(const fs::path& path, int width, int height, const std::array<std
     std::fclose(file);
 }
 
-using PictureIo = ScratchFolder;
+using PictureIo = FolderTest;
 
 TEST_F(PictureIo, PngOfEveryColourTypeArrivesAsBlueGreenRed) {
     // RGB: three distinct channels, so a swapped channel order shows.
@@ -196,4 +196,4 @@ TEST_F(PictureIo, WrittenPngHoldsTheBitmapExactly) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

@@ -1,5 +1,6 @@
 #include "core/conversion_state.h"
 #include "core/quantiser.h"
+#include "tests/support/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,9 @@
 namespace dithora {
 namespace {
 
-struct TPixel {
-    std::uint8_t B, G, R;
-};
-
-using TPainter = std::function<TPixel(int x, int y)>;
-
-TBitmap MakePicture(int width, int height, const TPainter& paint) {
-    TBitmap bitmap(width, height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const TPixel p = paint(x, y);
-            row[3 * x] = p.B;
-            row[3 * x + 1] = p.G;
-            row[3 * x + 2] = p.R;
-        }
-    }
-    return bitmap;
-}
+// Blue, green, red.
+using TPixel = test::Bgr;
+using test::MakePicture;
 
 // Every pixel different from its neighbours, so a picture cut or shifted the wrong way shows.
 TPixel Pattern(int x, int y) {

@@ -5,6 +5,8 @@
 
 #include "export/export_command.h"
 #include "test_cases.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 #include "z80_machine.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +32,6 @@ namespace fs = std::filesystem;
 
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // Runs a shell command in folder; on failure the returned text holds the command and its output.
@@ -71,14 +63,6 @@ std::vector<TTextExport> RleTexts(const TPicture& picture, int dialect) {
     return texts;
 }
 
-fs::path WorkFolder(const std::string& name) {
-    const fs::path folder =
-        fs::path(testing::TempDir()) / ("dithora_included_" + std::to_string(getpid())) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 class IncludedText : public testing::TestWithParam<TPicture> {};
 
 TEST_P(IncludedText, Z80ProgramDecodesTheLabelledLayers) {
@@ -96,7 +80,8 @@ TEST_P(IncludedText, Z80ProgramDecodesTheLabelledLayers) {
 
     for (const TTextExport& text : RleTexts(picture, DialectZ80)) {
         SCOPED_TRACE(text.Name);
-        const fs::path folder = WorkFolder(picture.Name + "_z80_" + text.Name);
+        const ScratchFolder scratch("dithora-included-" + picture.Name + "-z80-" + text.Name);
+        const fs::path& folder = scratch.Path;
         WriteFile(folder / "picture.asm", text.Text);
         std::ostringstream program;
         program << "Output = $" << std::hex << output << std::dec << "\n"
@@ -151,7 +136,8 @@ TEST_P(IncludedText, M68kProgramDecodesTheLabelledLayers) {
 
     for (const TTextExport& text : RleTexts(picture, Dialect68k)) {
         SCOPED_TRACE(text.Name);
-        const fs::path folder = WorkFolder(picture.Name + "_m68k_" + text.Name);
+        const ScratchFolder scratch("dithora-included-" + picture.Name + "-m68k-" + text.Name);
+        const fs::path& folder = scratch.Path;
         WriteFile(folder / "picture.asm", text.Text);
         std::ostringstream program;
         program << "        section .text\n"

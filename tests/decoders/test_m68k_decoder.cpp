@@ -3,6 +3,8 @@
 // input and reads back the decoded layers and the offsets where the decoder left A0.
 
 #include "test_cases.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,25 +57,18 @@ TEST_P(M68kDecoder, ProducesThePlainLayersFromTheRleExport) {
     }
     job.insert(job.end(), exported.Stream.Bytes.begin(), exported.Stream.Bytes.end());
 
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("dithora_m68k_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const ScratchFolder scratch("dithora-m68k");
+    const std::filesystem::path& folder = scratch.Path;
     const std::filesystem::path input = folder / (picture.Name + ".job");
     const std::filesystem::path output = folder / (picture.Name + ".out");
-    {
-        std::ofstream file(input, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
-        ASSERT_TRUE(file.good()) << "cannot write " << input;
-    }
+    WriteFile(input, job);
 
     const std::string command = Quoted(DITHORA_QEMU_M68K) + " " + Quoted(DITHORA_M68K_RUNNER) + " < " +
                                 Quoted(input.string()) + " > " + Quoted(output.string());
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " ended with status " << status;
 
-    std::ifstream file(output, std::ios::binary);
-    const std::vector<std::uint8_t> result{std::istreambuf_iterator<char>(file),
-                                           std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> result = ReadBytes(output);
     ASSERT_EQ(result.size(), exported.Layers.size() + 4 * static_cast<std::size_t>(exported.LayerCount));
 
     const std::vector<std::uint8_t> decoded(

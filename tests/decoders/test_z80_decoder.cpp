@@ -2,6 +2,7 @@
 // of memory, one call a layer, started where the layer begins by LayerEndOffsets.
 
 #include "test_cases.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ TZ80Result CallDecoder(TZ80Machine& machine, std::uint16_t hl, std::uint16_t de,
 }
 
 std::vector<std::uint8_t> ReadHarness() {
-    std::ifstream file(DITHORA_Z80_HARNESS, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return ReadBytes(DITHORA_Z80_HARNESS);
 }
 
 // The decoder's timing as its header states it: 30 T-states to enter and leave, 40 a literal, a run

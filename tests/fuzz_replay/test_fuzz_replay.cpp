@@ -3,6 +3,7 @@
 // CTest) with a line naming the check.
 
 #include "fuzz/fuzz_entries.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,6 @@ std::vector<ReplayCase> AllCases() {
     return cases;
 }
 
-std::vector<std::uint8_t> ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // GoogleTest prints the parameter in the test list; the file says it all.
 void PrintTo(const ReplayCase& replay, std::ostream* out) {
     *out << replay.File.string();
@@ -95,7 +91,7 @@ class FuzzReplay : public testing::TestWithParam<ReplayCase> {};
 TEST_P(FuzzReplay, InputIsHandledSoundly) {
     const ReplayCase& replay = GetParam();
     ASSERT_TRUE(fs::is_regular_file(replay.File)) << replay.File;
-    const std::vector<std::uint8_t> bytes = ReadAll(replay.File);
+    const std::vector<std::uint8_t> bytes = dithora::test::ReadBytes(replay.File);
     EXPECT_EQ(replay.Body(bytes.data(), bytes.size()), 0) << replay.File;
 }
 

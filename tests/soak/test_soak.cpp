@@ -6,9 +6,11 @@
 // random choice is taken straight from std::mt19937's output (no distribution objects, whose
 // algorithms differ between standard libraries), so a seed gives the same walk everywhere.
 
-#include "bmp_bytes.h"
 #include "disk_faults.h"
 #include "fake_dialogs.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 #include "export/export_command.h"
 #include "platform/bitmap.h"
@@ -41,7 +43,7 @@
 #include <utility>
 #include <vector>
 
-namespace dithora::testing {
+namespace dithora::test {
 
 // Messages print as {"text", "caption"} in failures (found by argument-dependent lookup).
 void PrintTo(const Shown& shown, std::ostream* out) {
@@ -60,21 +62,12 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
     return std::strtoull(text, nullptr, 10);
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Everything below root: a file's relative name maps to its bytes, a folder's to "<folder>".
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string name = fs::relative(entry.path(), root).string();
-        entries[name] = entry.is_directory() ? "<folder>" : ReadAll(entry.path());
+        entries[name] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
     }
     return entries;
 }
@@ -122,8 +115,6 @@ struct Model {
 class Walk {
 public:
     explicit Walk(std::uint32_t seed) : rng_(seed) {
-        root_ = fs::temp_directory_path() / ("dithora-soak-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         in_ = root_ / "in";
         out_ = root_ / "out";
         fs::create_directories(in_);
@@ -148,7 +139,6 @@ public:
         Form2 = nullptr;
         ExportForm = nullptr;
         fs::current_path(previousFolder_);
-        fs::remove_all(root_);
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -328,7 +318,7 @@ private:
             break;
         case 1:
             kind_ = description_ = "open an empty file";
-            WriteAll(path, "");
+            WriteFile(path, "");
             expectedMessages_.push_back({"Out of memory! Cannot load image!", "Error!"});
             break;
         case 2: {
@@ -338,7 +328,7 @@ private:
                 byte = static_cast<char>(rng_());
             }
             bytes[0] = 'b';
-            WriteAll(path, bytes);
+            WriteFile(path, bytes);
             shownError = "Bitmap image is not valid";
             break;
         }
@@ -353,7 +343,7 @@ private:
             kind_ = "open a truncated file";
             description_ = "open a " + std::to_string(width) + " x " + std::to_string(height) +
                            " picture cut to " + std::to_string(length) + " bytes";
-            WriteAll(path, std::string(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+            WriteFile(path, std::string(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
             shownError = "Stream read error";
             break;
         }
@@ -366,7 +356,7 @@ private:
             kind_ = beyond ? "open a huge declared size" : "open a large declared size, no pixels";
             description_ =
                 "open a header declaring " + std::to_string(width) + " x " + std::to_string(height);
-            WriteAll(path, Bmp24Bytes(width, height, 0) + std::string(Below(64), '\x55'));
+            WriteFile(path, Bmp24Bytes(width, height, 0) + std::string(Below(64), '\x55'));
             shownError = beyond ? "Bitmap image is not valid" : "Stream read error";
             break;
         }
@@ -642,7 +632,9 @@ private:
     }
 
     std::mt19937 rng_;
-    fs::path root_, in_, out_, previousFolder_;
+    ScratchFolder scratch_{"dithora-soak"};
+    const fs::path root_ = scratch_.Path;
+    fs::path in_, out_, previousFolder_;
     DiskChangingDialogs dialogs_;
     std::unique_ptr<TApplication> app_;
     Model model_;
@@ -677,4 +669,4 @@ TEST(Soak, RandomWalkOverTheWindowsKeepsEveryInvariant) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

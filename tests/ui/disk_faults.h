@@ -3,16 +3,13 @@
 // is open, and a full disk for the running process.
 
 #include "fake_dialogs.h"
+#include "tests/support/full_disk.h"
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <csignal>
 #include <functional>
 #include <optional>
 #include <utility>
 
-namespace dithora::testing {
+namespace dithora::test {
 
 // The fake dialog host, plus something that happens to the disk while the save dialog is open.
 class DiskChangingDialogs : public FakeDialogs {
@@ -27,27 +24,4 @@ public:
     }
 };
 
-// A full disk for this process: file writes past `bytes` fail with EFBIG (SIGXFSZ ignored). The
-// limit and the signal's disposition are restored when this object goes.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previousLimit_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previousLimit_;
-        limit.rlim_cur = std::min(bytes, previousLimit_.rlim_max);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &previousLimit_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit previousLimit_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
-
-} // namespace dithora::testing
+} // namespace dithora::test

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace dithora::testing {
+namespace dithora::test {
 
 struct Shown {
     std::string Text;
@@ -78,4 +78,4 @@ private:
     }
 };
 
-} // namespace dithora::testing
+} // namespace dithora::test

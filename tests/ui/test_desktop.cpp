@@ -20,7 +20,7 @@
 
 #include <filesystem>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -300,4 +300,4 @@ TEST_F(StartupPictureTest, NeitherGivesTheCurrentFolderName) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

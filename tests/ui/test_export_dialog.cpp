@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 using ExportDialogTest = UiTest;
@@ -182,4 +182,4 @@ TEST_F(ExportDialogTest, ClipboardFailureIsShownAndTheDialogStillCloses) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

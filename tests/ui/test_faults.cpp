@@ -1,8 +1,8 @@
 // Faults met through the windows: the disk changing or filling up while an export runs, and start-up
 // pictures that are broken in ways a short header doesn't show.
 
-#include "bmp_bytes.h"
 #include "disk_faults.h"
+#include "tests/support/bmp_bytes.h"
 #include "ui_fixture.h"
 
 #include "export/export_command.h"
@@ -17,7 +17,7 @@
 #include <functional>
 #include <utility>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,4 +153,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartupCase>& param) { return std::string(param.param.Name); });
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

@@ -10,7 +10,7 @@
 
 #include <set>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 struct Bounds {
@@ -411,4 +411,4 @@ TEST_F(MainWindowTest, ExitClosesTheMainWindow) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

@@ -10,7 +10,7 @@
 
 #include <new>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 using PlatformTest = UiTest;
@@ -133,9 +133,9 @@ TEST_F(PlatformTest, CreateFormSetsTheReferenceBeforeTheConstructorRuns) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 // The Qt side of the seam: a real modal run inside the message loop, ended by the button's result.
@@ -155,4 +155,4 @@ TEST_F(PlatformTest, RealModalRunEndsWithTheResultOfTheButtonPressed) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

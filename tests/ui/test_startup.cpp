@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 using StartupTest = UiTest;
@@ -91,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StartupSizeTest,
                                            StartupSizeCase{300, 200, "240 x 128", 507}));
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

@@ -6,6 +6,9 @@
 
 #include "platform/bitmap.h"
 #include "platform/bitmap_writer.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/mainwin.h"
@@ -13,37 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-namespace dithora::testing {
-
-// A left-to-right gray ramp with a darker lower half, so every level count gives every level.
-inline TBitmap Ramp(int width, int height) {
-    TBitmap bitmap(width, height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const int gray = width > 1 ? x * 255 / (width - 1) : 128;
-            const int shaded = y < height / 2 ? gray : gray / 2;
-            row[3 * x] = static_cast<std::uint8_t>(shaded);
-            row[3 * x + 1] = static_cast<std::uint8_t>(shaded);
-            row[3 * x + 2] = static_cast<std::uint8_t>(shaded);
-        }
-    }
-    return bitmap;
-}
+namespace dithora::test {
 
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("dithora-ui-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(folder_);
         previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        std::filesystem::current_path(folder_.Path);
         app = std::make_unique<TApplication>(0, nullptr);
         app->SetDialogHost(&dialogs);
     }
@@ -54,10 +36,9 @@ protected:
         Form2 = nullptr;
         ExportForm = nullptr;
         std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
     }
 
-    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return folder_.PathOf(name); }
 
     std::string WritePicture(const std::string& name, const TBitmap& bitmap) const {
         SaveBmpToFile(bitmap, PathOf(name));
@@ -65,8 +46,7 @@ protected:
     }
 
     std::string WriteBytes(const std::string& name, const std::string& bytes) const {
-        std::ofstream(PathOf(name), std::ios::binary) << bytes;
-        return PathOf(name);
+        return folder_.Write(name, bytes);
     }
 
     // The three windows in the program's order, with a start-up picture of the given size.
@@ -83,17 +63,12 @@ protected:
         Form1->Open1->Click();
     }
 
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
     FakeDialogs dialogs;
     std::unique_ptr<TApplication> app;
 
 private:
-    std::filesystem::path folder_;
+    ScratchFolder folder_{"dithora-ui"};
     std::filesystem::path previous_;
 };
 
-} // namespace dithora::testing
+} // namespace dithora::test
