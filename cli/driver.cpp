@@ -6,6 +6,7 @@
 #include "cli/picture_io.h"
 #include "core/conversion_state.h"
 #include "export/export_command.h"
+#include "export/layer_reader.h"
 #include "export/layers.h"
 #include "platform/vcl_errors.h"
 

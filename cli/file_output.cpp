@@ -1,5 +1,7 @@
 #include "cli/file_output.h"
 
+#include "export/write_failure.h"
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -7,8 +9,7 @@
 namespace dithora::cli {
 
 std::string WriteFailureText(const std::string& shownPath, const FileWriteStatus& status) {
-    std::string text = status.Result == FileWriteResult::CannotOpen ? std::string(OpenForWritingError)
-                                                                    : WritingErrorPrefix + shownPath;
+    std::string text = FileWriteFailureText(status.Result, shownPath).value_or("");
     if (status.SystemError != 0) {
         text += " (";
         text += std::strerror(status.SystemError);

@@ -1,6 +1,6 @@
 #include "cli/layer_check.h"
 
-#include "export/layers.h"
+#include "export/layer_reader.h"
 #include "export/rle.h"
 
 #include <algorithm>
@@ -9,84 +9,11 @@ namespace dithora::cli {
 
 namespace {
 
-std::optional<std::uint8_t> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::uint8_t>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<std::uint8_t>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<std::uint8_t>(c - 'A' + 10);
-    }
-    return std::nullopt;
-}
-
-// ",$hh,$hh" after the directive; false on anything else.
-bool ParseDataBytes(std::string_view rest, std::vector<std::uint8_t>& out) {
-    bool first = true;
-    while (!rest.empty() || first) {
-        if (!first) {
-            if (rest.front() != ',') {
-                return false;
-            }
-            rest.remove_prefix(1);
-        }
-        first = false;
-        if (rest.size() < 3 || rest[0] != '$') {
-            return false;
-        }
-        const auto high = HexDigit(rest[1]);
-        const auto low = HexDigit(rest[2]);
-        if (!high || !low) {
-            return false;
-        }
-        out.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
-        rest.remove_prefix(3);
-    }
-    return true;
-}
-
 std::string DecodeError(const std::string& what) {
     return "verification failed: " + what;
 }
 
 } // namespace
-
-std::optional<std::vector<std::vector<std::uint8_t>>> ParseAsmLayers(std::string_view text) {
-    std::vector<std::vector<std::uint8_t>> layers;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.front() == ';') {
-            continue;
-        }
-        if (line.starts_with("Layer") && line.back() == ':') {
-            const std::string_view number = line.substr(5, line.size() - 6);
-            if (number != std::to_string(layers.size() + 1)) {
-                return std::nullopt;
-            }
-            layers.emplace_back();
-            continue;
-        }
-        std::string_view rest;
-        if (line.starts_with(" .db ")) {
-            rest = line.substr(5);
-        } else if (line.starts_with(" dc.b ")) {
-            rest = line.substr(6);
-        } else {
-            return std::nullopt;
-        }
-        if (layers.empty() || !ParseDataBytes(rest, layers.back())) {
-            return std::nullopt;
-        }
-    }
-    return layers;
-}
 
 std::optional<std::string> CheckExport(std::string_view written, OutputFormat format, bool rle,
                                        std::span<const std::uint8_t> layers, int layerCount) {
@@ -140,47 +67,6 @@ std::optional<std::string> CheckExport(std::string_view written, OutputFormat fo
         return DecodeError("layer byte " + std::to_string(at) + " differs from the converted picture");
     }
     return std::nullopt;
-}
-
-std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
-                                                int width, int height) {
-    std::vector<std::uint8_t> plain;
-    if (rle) {
-        auto decoded = DecodeRle(file);
-        if (!decoded) {
-            return std::string("the file is not a valid RLE stream");
-        }
-        plain = std::move(*decoded);
-    } else {
-        plain.assign(file.begin(), file.end());
-    }
-    const int layerCount = LayerCountFor(colorCount);
-    const std::size_t layerSize = LayerSizeFor(width, height);
-    const std::size_t expected = layerSize * static_cast<std::size_t>(layerCount);
-    if (plain.size() != expected) {
-        return "the file holds " + std::to_string(plain.size()) + " bytes of layers, but a " +
-               std::to_string(width) + " x " + std::to_string(height) + " picture in " +
-               std::to_string(colorCount) + " levels has " + std::to_string(expected);
-    }
-    const int shadeStep = 255 / (colorCount - 1);
-    TBitmap bitmap(width, height);
-    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap.SetHandleType(TBitmapHandleType::bmDIB);
-    std::size_t pixel = 0;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x, ++pixel) {
-            // Byte pixel / 8 of each layer, first pixel in bit 7; layer n carries bit n - 1 of the level.
-            int level = 0;
-            for (int n = 0; n < layerCount; ++n) {
-                const std::uint8_t byte = plain[static_cast<std::size_t>(n) * layerSize + pixel / 8];
-                level |= ((byte >> (7 - pixel % 8)) & 1) << n;
-            }
-            const auto shade = static_cast<std::uint8_t>((colorCount - 1 - level) * shadeStep);
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = shade;
-        }
-    }
-    return bitmap;
 }
 
 } // namespace dithora::cli

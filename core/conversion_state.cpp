@@ -1,6 +1,7 @@
 #include "core/conversion_state.h"
 
 #include "core/quantiser.h"
+#include "core/shade.h"
 
 #include <algorithm>
 #include <array>
@@ -97,14 +98,14 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
     // through b + g + r, so they are worked out once per run for each of the 766 sums; the pass over
     // the pixels then only looks up and stores.
     const int levelStep = 256 / ColorCount;
-    const int shadeStep = 255 / (ColorCount - 1);
     std::array<std::uint8_t, ChannelSumCount> levelOf{};
     std::array<std::uint8_t, ChannelSumCount> shadeOf{};
     for (int sum = 0; sum < ChannelSumCount; ++sum) {
         const int v = sum / 3 + brightness;
         const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
-        levelOf[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(ColorCount - 1 - q);
-        shadeOf[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(q * shadeStep);
+        const int level = ColorCount - 1 - q;
+        levelOf[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(level);
+        shadeOf[static_cast<std::size_t>(sum)] = ShadeOfLevel(level, ColorCount);
     }
 
     std::uint8_t* levels = LevelData.data();

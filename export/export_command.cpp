@@ -5,6 +5,7 @@
 #include "export/file_writer.h"
 #include "export/layers.h"
 #include "export/rle.h"
+#include "export/write_failure.h"
 
 #include <stdexcept>
 
@@ -168,18 +169,12 @@ ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choic
         return ExportOutcome::NothingDone;
     }
     const ExportProduct product = BuildExport(picture, choices);
-    switch (ReplaceFileContents(*path, product.Data)) {
-    case FileWriteResult::Written:
-        host.ShowMessage(SuccessMessage(picture, choices, product, *path));
-        return ExportOutcome::Exported;
-    case FileWriteResult::CannotOpen:
-        host.ShowMessage({std::string(texts::OpenFailed), std::string(texts::OopsCaption)});
+    if (const auto failure = FileWriteFailureText(ReplaceFileContents(*path, product.Data), *path)) {
+        host.ShowMessage({*failure, std::string(texts::OopsCaption)});
         return ExportOutcome::Failed;
-    case FileWriteResult::WriteFailed:
-        break;
     }
-    host.ShowMessage({std::string(texts::WriteFailed) + *path, std::string(texts::OopsCaption)});
-    return ExportOutcome::Failed;
+    host.ShowMessage(SuccessMessage(picture, choices, product, *path));
+    return ExportOutcome::Exported;
 }
 
 ExportOutcome RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host) {

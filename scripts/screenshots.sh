@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Starts the desktop program under a virtual X display (Xvfb), lets it walk through its windows
+# Starts the desktop program's screenshot build (dithora-screenshots) under a virtual X display (Xvfb),
+# lets it walk through its windows
 # (main window, image-mode menu, preview window, export dialog, open dialog) and saves a PNG of each in docs/screenshots/.
 # Usage: scripts/screenshots.sh [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 out="$here/docs/screenshots"
-if [ ! -x "$build/dithora" ]; then
-    echo "screenshots: $build/dithora is not built" >&2
+if [ ! -x "$build/dithora-screenshots" ]; then
+    echo "screenshots: $build/dithora-screenshots is not built" >&2
     exit 1
 fi
 if ! command -v xvfb-run >/dev/null; then
@@ -22,8 +23,7 @@ export QT_QPA_PLATFORM=xcb
 # A sanitizer build would report what the system's D-Bus library keeps at exit; that is not ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-DITHORA_SCREENSHOT_DIR="$out" timeout 60 \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$build/dithora"
+timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$build/dithora-screenshots" "$out"
 for shot in main preview export open image-mode-menu; do
     if [ ! -s "$out/$shot.png" ]; then
         echo "screenshots: $out/$shot.png was not written" >&2

@@ -1,5 +1,6 @@
 #include "ui/screenshot_tour.h"
 
+#include "platform/widgets/inspect.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/mainwin.h"
@@ -14,25 +15,23 @@ constexpr int SettleMs = 400;
 void ScheduleScreenshotTour(TApplication& application, const std::string& folder) {
     application.Post(
         [&application, folder] {
-            Form1->SaveScreenshot(folder + "/main.png");
+            SaveScreenshot(*Form1, folder + "/main.png");
             Form1->EnhancedGrayscale1->Click();
-            Form1->ImageMdde1->SaveSubmenuScreenshot(folder + "/image-mode-menu.png");
+            SaveSubmenuScreenshot(*Form1->ImageMdde1, folder + "/image-mode-menu.png");
             Form1->MagClick();
             application.Post(
                 [&application, folder] {
-                    Form2->SaveScreenshot(folder + "/preview.png");
+                    SaveScreenshot(*Form2, folder + "/preview.png");
                     application.Post(
                         [folder] {
-                            ExportForm->SaveScreenshot(folder + "/export.png");
+                            SaveScreenshot(*ExportForm, folder + "/export.png");
                             ExportForm->Close();
                         },
                         SettleMs);
                     Form1->Export1Click();
                     // The open dialog, starting at the start-up picture so its preview shows it.
                     application.Post(
-                        [&application, folder] {
-                            application.CaptureAndCloseModalWindow(folder + "/open.png");
-                        },
+                        [&application, folder] { CaptureAndCloseModalWindow(folder + "/open.png"); },
                         2 * SettleMs);
                     Form1->DH_DialogBox->FileName = StartupPictureName;
                     Form1->Open1Click();

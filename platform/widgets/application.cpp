@@ -227,16 +227,6 @@ void TApplication::Post(std::function<void()> action, int delayMs) {
                        [this, action = std::move(action)] { Guard(action); });
 }
 
-bool TApplication::CaptureAndCloseModalWindow(const std::string& path) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) {
-        return false;
-    }
-    const bool saved = modal->grab().save(ToQt(path), "PNG");
-    modal->close();
-    return saved;
-}
-
 void TApplication::ShowException(const std::exception& error) {
     dialogs_->ShowError(error.what(), Title);
 }

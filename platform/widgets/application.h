@@ -49,10 +49,6 @@ public:
     // Queues an action to run inside the message loop (inside the guard) after delayMs.
     void Post(std::function<void()> action, int delayMs = 0);
 
-    // Saves a PNG of the modal window now open (a file dialog, a message box) and closes it as
-    // cancelled; false if none is open. For the screenshot walk.
-    bool CaptureAndCloseModalWindow(const std::string& path);
-
     // The error box: the exception's message, one OK button, captioned with Title.
     void ShowException(const std::exception& error);
     // A message box with OK and Cancel; the choice is ignored.

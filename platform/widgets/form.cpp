@@ -333,68 +333,10 @@ int TForm::RunModalLoop() {
     return modalResult_;
 }
 
-bool TForm::SaveScreenshot(const std::string& path) const {
-    return window_->grab().save(ToQt(path), "PNG");
-}
-
 void TForm::DoCreate() {
     if (OnCreate) {
         OnCreate();
     }
-}
-
-std::vector<std::string> TForm::FocusSequence() const {
-    // Which control a widget belongs to: the control whose widget is it or one of its ancestors.
-    std::vector<const TControl*> all;
-    std::vector<const TWinControl*> pending{this};
-    while (!pending.empty()) {
-        const TWinControl* container = pending.back();
-        pending.pop_back();
-        for (const TControl* control : container->Controls()) {
-            all.push_back(control);
-            if (auto* child = dynamic_cast<const TWinControl*>(control)) {
-                pending.push_back(child);
-            }
-        }
-    }
-    auto owner = [&all](QWidget* widget) -> const TControl* {
-        for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-            for (const TControl* control : all) {
-                if (control->Widget() == w) {
-                    return control;
-                }
-            }
-        }
-        return nullptr;
-    };
-
-    std::vector<std::string> names;
-    QWidget* start = window_->nextInFocusChain();
-    QWidget* widget = start;
-    do {
-        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(window_) &&
-            widget->isEnabled()) {
-            if (const TControl* control = owner(widget); control != nullptr) {
-                if (names.empty() || names.back() != control->Name) {
-                    names.push_back(control->Name);
-                }
-            }
-        }
-        widget = widget->nextInFocusChain();
-    } while (widget != start && widget != nullptr);
-    // The chain is a ring; start it at the form's first control in tab order.
-    const TControl* first = nullptr;
-    for (const TControl* control : Controls()) {
-        if (control->TabOrder() >= 0 && (first == nullptr || control->TabOrder() < first->TabOrder())) {
-            first = control;
-        }
-    }
-    if (first != nullptr) {
-        if (auto it = std::find(names.begin(), names.end(), first->Name); it != names.end()) {
-            std::rotate(names.begin(), it, names.end());
-        }
-    }
-    return names;
 }
 
 } // namespace dithora

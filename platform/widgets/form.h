@@ -76,12 +76,6 @@ public:
     std::function<void(const std::string&)> OnDropFile;
 
     QWidget* ClientWidget() const override;
-    // The names of the controls keyboard focus visits with Tab, in order, from the first.
-    std::vector<std::string> FocusSequence() const;
-
-    // Saves a picture of the form's window (menu bar and client area) as PNG; false on failure.
-    bool SaveScreenshot(const std::string& path) const;
-
     // The Qt modal loop behind QtDialogHost::ShowModal.
     int RunModalLoop();
 

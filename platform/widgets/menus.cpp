@@ -86,15 +86,6 @@ void TMenuItem::Click() {
     action_->trigger();
 }
 
-bool TMenuItem::SaveSubmenuScreenshot(const std::string& path) const {
-    if (submenu_ == nullptr) {
-        return false;
-    }
-    submenu_->ensurePolished();
-    submenu_->adjustSize();
-    return submenu_->grab().save(ToQt(path), "PNG");
-}
-
 TMainMenu::TMainMenu(TForm& form) : TComponent(&form), form_(form), bar_(new QMenuBar(form.Widget())) {
     bar_->setNativeMenuBar(false);
 }

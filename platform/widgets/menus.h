@@ -36,9 +36,6 @@ public:
 
     TNotifyEvent OnClick;
 
-    // Saves a PNG of this item's submenu as it would drop down; false if it has none.
-    bool SaveSubmenuScreenshot(const std::string& path) const;
-
     QAction* Action() const { return action_; }
 
 private:

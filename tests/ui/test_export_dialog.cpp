@@ -50,7 +50,7 @@ TEST_F(ExportDialogTest, LayoutCaptionsItemsAndTabOrder) {
     EXPECT_EQ(ExportForm->Button1->ModalResult(), mrOk);
     EXPECT_EQ(ExportForm->Button2->Caption(), "Cancel");
     EXPECT_EQ(ExportForm->Button2->ModalResult(), mrNone);
-    EXPECT_EQ(ExportForm->FocusSequence(),
+    EXPECT_EQ(FocusSequence(*ExportForm),
               (std::vector<std::string>{"RLEcompressedCheckbox", "Button1", "Button2",
                                         "RadioGroupExportOptions", "RadioGroupAsmFormat"}));
     EXPECT_FALSE(ExportForm->Visible());

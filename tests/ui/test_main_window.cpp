@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, StartsWithTheDesignedLayoutAndTheStartupPicture) {
     EXPECT_EQ(Form1->ScrollBarContrast->Min(), 80);
     EXPECT_EQ(Form1->ScrollBarContrast->Max(), 200);
     EXPECT_EQ(Form1->ScrollBarContrast->Position(), 100);
-    EXPECT_EQ(Form1->FocusSequence(), (std::vector<std::string>{"ScrollBarBright", "ScrollBarContrast"}));
+    EXPECT_EQ(FocusSequence(*Form1), (std::vector<std::string>{"ScrollBarBright", "ScrollBarContrast"}));
 
     EXPECT_EQ(Form1->ColorCount, 4);
     EXPECT_FALSE(Form1->RleCompressed);

@@ -6,6 +6,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/bitmap_writer.h"
+#include "platform/widgets/inspect.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
 #include "tests/support/scratch_folder.h"

@@ -1,0 +1,129 @@
+#include "export/layer_reader.h"
+
+#include "core/shade.h"
+#include "export/export_texts.h"
+#include "export/layers.h"
+#include "export/rle.h"
+
+namespace dithora {
+
+namespace {
+
+std::optional<std::uint8_t> HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<std::uint8_t>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<std::uint8_t>(c - 'a' + 10);
+    }
+    if (c >= 'A' && c <= 'F') {
+        return static_cast<std::uint8_t>(c - 'A' + 10);
+    }
+    return std::nullopt;
+}
+
+// "$hh,$hh,..." after the directive; false on anything else.
+bool ParseDataBytes(std::string_view rest, std::vector<std::uint8_t>& out) {
+    bool first = true;
+    while (!rest.empty() || first) {
+        if (!first) {
+            if (!rest.starts_with(texts::ByteSeparator)) {
+                return false;
+            }
+            rest.remove_prefix(texts::ByteSeparator.size());
+        }
+        first = false;
+        if (!rest.starts_with(texts::HexMark) || rest.size() < texts::HexMark.size() + 2) {
+            return false;
+        }
+        rest.remove_prefix(texts::HexMark.size());
+        const auto high = HexDigit(rest[0]);
+        const auto low = HexDigit(rest[1]);
+        if (!high || !low) {
+            return false;
+        }
+        out.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
+        rest.remove_prefix(2);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<std::vector<std::uint8_t>>> ParseAsmLayers(std::string_view text) {
+    std::vector<std::vector<std::uint8_t>> layers;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.starts_with(texts::CommentMark)) {
+            continue;
+        }
+        if (line.starts_with(texts::LayerWord) && line.ends_with(texts::LabelEnd)) {
+            const std::string_view number = line.substr(
+                texts::LayerWord.size(), line.size() - texts::LayerWord.size() - texts::LabelEnd.size());
+            if (number != std::to_string(layers.size() + 1)) {
+                return std::nullopt;
+            }
+            layers.emplace_back();
+            continue;
+        }
+        std::string_view rest;
+        if (line.starts_with(texts::DirectiveZ80)) {
+            rest = line.substr(texts::DirectiveZ80.size());
+        } else if (line.starts_with(texts::Directive68k)) {
+            rest = line.substr(texts::Directive68k.size());
+        } else {
+            return std::nullopt;
+        }
+        if (layers.empty() || !ParseDataBytes(rest, layers.back())) {
+            return std::nullopt;
+        }
+    }
+    return layers;
+}
+
+std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
+                                                int width, int height) {
+    std::vector<std::uint8_t> plain;
+    if (rle) {
+        auto decoded = DecodeRle(file);
+        if (!decoded) {
+            return std::string("the file is not a valid RLE stream");
+        }
+        plain = std::move(*decoded);
+    } else {
+        plain.assign(file.begin(), file.end());
+    }
+    const int layerCount = LayerCountFor(colorCount);
+    const std::size_t layerSize = LayerSizeFor(width, height);
+    const std::size_t expected = layerSize * static_cast<std::size_t>(layerCount);
+    if (plain.size() != expected) {
+        return "the file holds " + std::to_string(plain.size()) + " bytes of layers, but a " +
+               std::to_string(width) + " x " + std::to_string(height) + " picture in " +
+               std::to_string(colorCount) + " levels has " + std::to_string(expected);
+    }
+    TBitmap bitmap(width, height);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetHandleType(TBitmapHandleType::bmDIB);
+    std::size_t pixel = 0;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x, ++pixel) {
+            // Byte pixel / 8 of each layer, first pixel in bit 7; layer n carries bit n - 1 of the level.
+            int level = 0;
+            for (int n = 0; n < layerCount; ++n) {
+                const std::uint8_t byte = plain[static_cast<std::size_t>(n) * layerSize + pixel / 8];
+                level |= ((byte >> (7 - pixel % 8)) & 1) << n;
+            }
+            const std::uint8_t shade = ShadeOfLevel(level, colorCount);
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = shade;
+        }
+    }
+    return bitmap;
+}
+
+} // namespace dithora

@@ -1,0 +1,28 @@
+#pragma once
+// The export's inverse: the layer bytes that exported assembler text holds, and the picture that the
+// layers of a binary export hold. Beside the writer (asm_writer) and the packer (layers) they invert,
+// and reading the same text pieces (export_texts.h).
+
+#include "platform/bitmap.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace dithora {
+
+// The bytes of each layer of assembler text (file or clipboard form, either dialect): every "$hh" of
+// the data lines, split at the "LayerN:" labels. Nothing if a line is neither a label, a data line,
+// a comment nor empty, or a byte is not two hex digits.
+std::optional<std::vector<std::vector<std::uint8_t>>> ParseAsmLayers(std::string_view text);
+
+// The picture a binary export holds, in the shades of the destination view (ShadeOfLevel). The error
+// text when the file is not such an export (a broken RLE stream, or the wrong number of bytes).
+std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
+                                                int width, int height);
+
+} // namespace dithora
