@@ -195,7 +195,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-int TargetFor(OutputFormat format) {
+TExportTarget TargetFor(OutputFormat format) {
     switch (format) {
     case OutputFormat::Asm:
         return TargetTextFile;
@@ -227,43 +227,37 @@ std::string AboutInput(const std::string& input, const std::string& text) {
     return Escaped(input) + ": " + WithNameEscaped(text, input);
 }
 
-int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
-    TConversionState state;
+// Loads the job's input and converts it with the options; the line to report when it can't be.
+std::optional<std::string> LoadAndConvert(const Options& options, const Job& job, TConversionState& state) {
     state.ColorCount = options.Levels;
     state.RleCompressed = options.Rle;
     state.DitherMode = options.Dither;
-
     TBitmap candidate;
     try {
         candidate = LoadPicture(job.Input);
     } catch (const Exception& error) {
-        reporter.Line(AboutInput(job.Input, error.what()));
-        return ExitFailure;
+        return AboutInput(job.Input, error.what());
     } catch (const std::bad_alloc&) {
-        reporter.Line(AboutInput(job.Input, OutOfMemoryText));
-        return ExitFailure;
+        return AboutInput(job.Input, OutOfMemoryText);
     }
     if (const auto refusal = state.AdmitPicture(candidate)) {
-        reporter.Line(AboutInput(job.Input, refusal->Text));
-        return ExitFailure;
+        return AboutInput(job.Input, refusal->Text);
     }
     state.ResizeResultBitmaps();
     state.ConvertImage(options.Brightness, options.Contrast);
+    return std::nullopt;
+}
 
-    ExportChoices choices;
-    choices.ExportTarget = TargetFor(job.Format);
-    choices.AsmDialect = options.Dialect;
-    choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
-
-    // The export and the preview are made ready side by side and committed together, so a failing
-    // preview leaves no fresh export behind for a build to take as up to date.
-    const std::string shownPath = Shown(job.Output);
-    const ExportProduct product = BuildExport(state, choices);
-    OutputGroup outputs;
+// Makes the export file and the preview ready side by side in outputs, to be committed together, so
+// a failing preview leaves no fresh export behind for a build to take as up to date. The line to
+// report when one can't be.
+std::optional<std::string> PrepareOutputs(const Options& options, const Job& job,
+                                          const TConversionState& state, const ExportProduct& product,
+                                          OutputGroup& outputs) {
     if (job.Output != StandardOutput) {
+        const std::string shownPath = Shown(job.Output);
         if (const auto failure = outputs.Add(job.Output, shownPath, product.Data)) {
-            reporter.Line(AboutOutput(shownPath, *failure));
-            return ExitFailure;
+            return AboutOutput(shownPath, *failure);
         }
     }
     if (options.Preview) {
@@ -272,34 +266,60 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         const std::string shownPreview = Shown(Absolute(*options.Preview));
         const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
         if (const auto failure = outputs.Add(Absolute(*options.Preview), shownPreview, bytes)) {
-            reporter.Line(AboutOutput(shownPreview, *failure));
-            return ExitFailure;
+            return AboutOutput(shownPreview, *failure);
         }
     }
+    return std::nullopt;
+}
 
+// --verify: what the export file holds, read back from the disk before it takes the target's name,
+// against the converted layers. The line to report when they differ.
+std::optional<std::string> VerifyExport(const Options& options, const Job& job, const TConversionState& state,
+                                        const ExportProduct& product, const OutputGroup& outputs) {
+    const std::optional<std::string> written =
+        job.Output == StandardOutput ? std::optional<std::string>(product.Data) : outputs.ReadBack(0);
+    const std::vector<std::uint8_t> layers = PackLayers(state.LevelData, state.ColorCount);
+    const auto problem =
+        written ? CheckExport(*written, job.Format, options.Rle, layers, LayerCountFor(state.ColorCount))
+                : std::optional<std::string>("verification failed: can't read it back");
+    if (problem) {
+        return Shown(job.Output) + ": " + *problem;
+    }
+    return std::nullopt;
+}
+
+int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
+    const auto fail = [&reporter](const std::string& line) {
+        reporter.Line(line);
+        return ExitFailure;
+    };
+    TConversionState state;
+    if (const auto failure = LoadAndConvert(options, job, state)) {
+        return fail(*failure);
+    }
+
+    ExportChoices choices;
+    choices.ExportTarget = TargetFor(job.Format);
+    choices.AsmDialect = AsmDialectOf(options.Dialect);
+    choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
+    const ExportProduct product = BuildExport(state, choices);
+
+    OutputGroup outputs;
+    if (const auto failure = PrepareOutputs(options, job, state, product, outputs)) {
+        return fail(*failure);
+    }
     if (options.Verify) {
-        // What the export file holds, read back from the disk before it takes the target's name.
-        const std::optional<std::string> written =
-            job.Output == StandardOutput ? std::optional<std::string>(product.Data) : outputs.ReadBack(0);
-        const std::vector<std::uint8_t> layers = PackLayers(state.LevelData, state.ColorCount);
-        const auto problem =
-            written ? CheckExport(*written, job.Format, options.Rle, layers, LayerCountFor(state.ColorCount))
-                    : std::optional<std::string>("verification failed: can't read it back");
-        if (problem) {
-            reporter.Line(shownPath + ": " + *problem);
-            return ExitFailure;
+        if (const auto failure = VerifyExport(options, job, state, product, outputs)) {
+            return fail(*failure);
         }
     }
-
     if (job.Output == StandardOutput) {
         if (const auto failure = WriteToStandardOutput(product.Data, streams)) {
-            reporter.Line(*failure);
-            return ExitFailure;
+            return fail(*failure);
         }
     }
     if (const auto failure = outputs.Commit()) {
-        reporter.Line(*failure);
-        return ExitFailure;
+        return fail(*failure);
     }
 
     if (!options.Quiet) {
@@ -309,7 +329,7 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         if (reported.ExportTarget == TargetClipboard) {
             reported.ExportTarget = TargetTextFile;
         }
-        reporter.Line(SuccessMessage(state, reported, product, shownPath).Text);
+        reporter.Line(SuccessMessage(state, reported, product, Shown(job.Output)).Text);
     }
     return ExitSuccess;
 }

@@ -31,6 +31,66 @@ constexpr int ChannelSumCount = 3 * 255 + 1;
 // Multiplying a byte by this repeats it in all eight bytes of a word.
 constexpr std::uint64_t RepeatByte = 0x0101010101010101ULL;
 
+// A pixel's level and shade (gray value, brightness, contrast curve, level) depend on it only through
+// b + g + r, so they are worked out once per conversion for each of the 766 sums; the pass over the
+// pixels then only looks up and stores.
+struct TLevelTables {
+    std::array<std::uint8_t, ChannelSumCount> Level{};
+    std::array<std::uint8_t, ChannelSumCount> Shade{};
+};
+
+// brightness within MinBrightness..MaxBrightness; colorCount 2, 4 or 8.
+TLevelTables MakeLevelTables(int colorCount, int brightness, int contrast) {
+    const auto curve = ContrastCurve(contrast);
+    const int levelStep = 256 / colorCount;
+    TLevelTables tables;
+    for (int sum = 0; sum < ChannelSumCount; ++sum) {
+        const int v = sum / 3 + brightness;
+        const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
+        const int level = colorCount - 1 - q;
+        tables.Level[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(level);
+        tables.Shade[static_cast<std::size_t>(sum)] = ShadeOfLevel(level, colorCount);
+    }
+    return tables;
+}
+
+// The pass over the pixels: width x height levels into levels, their shades into destination and,
+// twice as large, into preview. The bitmaps are at least that large.
+void ConvertPixels(const TLevelTables& tables, const TBitmap& source, int width, int height,
+                   std::uint8_t* levels, TBitmap& destination, TBitmap& preview) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = source.ScanLine(y);
+        std::uint8_t* to = destination.ScanLine(y);
+        std::uint8_t* previewTop = preview.ScanLine(2 * y);
+        // A gray pixel is its shade in all three bytes, so one stored word of repeated shade bytes
+        // writes a destination pixel (3 bytes) or two preview pixels (6 bytes). The word is wider
+        // than the pixels; its spare bytes land on the next pixel, which is written after it, so
+        // only the last pixel of a row is stored at its exact width.
+        const int last = width - 1;
+        for (int x = 0; x < last; ++x) {
+            const std::size_t sum = std::size_t{from[0]} + from[1] + from[2];
+            levels[x] = tables.Level[sum];
+            const std::uint64_t shades = tables.Shade[sum] * RepeatByte;
+            std::memcpy(to, &shades, 4);
+            std::memcpy(previewTop, &shades, 8);
+            from += 3;
+            to += 3;
+            previewTop += 6;
+        }
+        {
+            const std::size_t sum = std::size_t{from[0]} + from[1] + from[2];
+            levels[last] = tables.Level[sum];
+            const std::uint64_t shades = tables.Shade[sum] * RepeatByte;
+            std::memcpy(to, &shades, 3);
+            std::memcpy(previewTop, &shades, 6);
+        }
+        // Row 2y + 1 of the preview repeats row 2y.
+        std::memcpy(preview.ScanLine(2 * y + 1), preview.ScanLine(2 * y),
+                    static_cast<std::size_t>(width) * 6);
+        levels += width;
+    }
+}
+
 } // namespace
 
 std::string SizeText(int width, int height) {
@@ -88,58 +148,12 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
     }
     // The scroll bars hold their positions within these ranges.
     brightness = std::clamp(brightness, MinBrightness, MaxBrightness);
-    const auto curve = ContrastCurve(contrast);
     if (DitherMode != TDitherMode::None) {
-        ConvertDithered(brightness, curve);
+        ConvertDithered(brightness, ContrastCurve(contrast));
         return;
     }
-
-    // A pixel's level and shade (gray value, brightness, contrast curve, level) depend on it only
-    // through b + g + r, so they are worked out once per run for each of the 766 sums; the pass over
-    // the pixels then only looks up and stores.
-    const int levelStep = 256 / ColorCount;
-    std::array<std::uint8_t, ChannelSumCount> levelOf{};
-    std::array<std::uint8_t, ChannelSumCount> shadeOf{};
-    for (int sum = 0; sum < ChannelSumCount; ++sum) {
-        const int v = sum / 3 + brightness;
-        const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
-        const int level = ColorCount - 1 - q;
-        levelOf[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(level);
-        shadeOf[static_cast<std::size_t>(sum)] = ShadeOfLevel(level, ColorCount);
-    }
-
-    std::uint8_t* levels = LevelData.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = Source.ScanLine(y);
-        std::uint8_t* destination = Destination.ScanLine(y);
-        std::uint8_t* previewTop = Preview.ScanLine(2 * y);
-        // A gray pixel is its shade in all three bytes, so one stored word of repeated shade bytes
-        // writes a destination pixel (3 bytes) or two preview pixels (6 bytes). The word is wider
-        // than the pixels; its spare bytes land on the next pixel, which is written after it, so
-        // only the last pixel of a row is stored at its exact width.
-        const int last = width - 1;
-        for (int x = 0; x < last; ++x) {
-            const std::size_t sum = std::size_t{source[0]} + source[1] + source[2];
-            levels[x] = levelOf[sum];
-            const std::uint64_t shades = shadeOf[sum] * RepeatByte;
-            std::memcpy(destination, &shades, 4);
-            std::memcpy(previewTop, &shades, 8);
-            source += 3;
-            destination += 3;
-            previewTop += 6;
-        }
-        {
-            const std::size_t sum = std::size_t{source[0]} + source[1] + source[2];
-            levels[last] = levelOf[sum];
-            const std::uint64_t shades = shadeOf[sum] * RepeatByte;
-            std::memcpy(destination, &shades, 3);
-            std::memcpy(previewTop, &shades, 6);
-        }
-        // Row 2y + 1 of the preview repeats row 2y.
-        std::memcpy(Preview.ScanLine(2 * y + 1), Preview.ScanLine(2 * y),
-                    static_cast<std::size_t>(width) * 6);
-        levels += width;
-    }
+    ConvertPixels(MakeLevelTables(ColorCount, brightness, contrast), Source, width, height, LevelData.data(),
+                  Destination, Preview);
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
@@ -153,7 +167,7 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
     }
     std::vector<std::uint8_t> grays(LevelData.size());
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = SourceBitmap->ScanLine(y);
+        const std::uint8_t* source = Source.ScanLine(y);
         std::uint8_t* gray = grays.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x, source += 3) {
             gray[x] = grayOf[std::size_t{source[0]} + source[1] + source[2]];
@@ -163,19 +177,18 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
     // below, pixel by pixel, as the shades are written.
     Dither(grays, width, height, ColorCount, DitherMode, LevelData);
 
-    const int shadeStep = 255 / (ColorCount - 1);
     std::uint8_t* levels = LevelData.data();
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* destination = DestinationBitmap->ScanLine(y);
-        std::uint8_t* previewTop = PreviewBitmap->ScanLine(2 * y);
+        std::uint8_t* destination = Destination.ScanLine(y);
+        std::uint8_t* previewTop = Preview.ScanLine(2 * y);
         for (int x = 0; x < width; ++x) {
-            const int q = levels[x];
-            levels[x] = static_cast<std::uint8_t>(ColorCount - 1 - q);
-            const auto shade = static_cast<std::uint8_t>(q * shadeStep);
+            const int level = ColorCount - 1 - levels[x];
+            levels[x] = static_cast<std::uint8_t>(level);
+            const std::uint8_t shade = ShadeOfLevel(level, ColorCount);
             std::memset(destination + 3 * x, shade, 3);
             std::memset(previewTop + 6 * x, shade, 6);
         }
-        std::memcpy(PreviewBitmap->ScanLine(2 * y + 1), previewTop, static_cast<std::size_t>(width) * 6);
+        std::memcpy(Preview.ScanLine(2 * y + 1), previewTop, static_cast<std::size_t>(width) * 6);
         levels += width;
     }
 }

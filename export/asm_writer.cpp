@@ -58,16 +58,16 @@ void AppendBytes(AsmText& text, std::span<const std::uint8_t> bytes, const char*
 }
 
 std::string_view FileLineStart(const AsmText& text) {
-    return text.AsmDialect == 0 ? texts::FileLineStartZ80 : texts::FileLineStart68k;
+    return text.AsmDialect == DialectZ80 ? texts::FileLineStartZ80 : texts::FileLineStart68k;
 }
 
 std::string_view ClipboardLineStart(const AsmText& text) {
-    return text.AsmDialect == 0 ? texts::ClipboardLineStartZ80 : texts::ClipboardLineStart68k;
+    return text.AsmDialect == DialectZ80 ? texts::ClipboardLineStartZ80 : texts::ClipboardLineStart68k;
 }
 
 } // namespace
 
-AsmText::AsmText(AsmSink sink, int asmDialect, int bytesPerLine)
+AsmText::AsmText(AsmSink sink, TAsmDialect asmDialect, int bytesPerLine)
     : Sink(sink), AsmDialect(asmDialect), BytesPerLine(std::max(bytesPerLine, 1)) {}
 
 void BeginLayer(AsmText& text, int n) {

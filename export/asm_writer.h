@@ -7,6 +7,8 @@
 // picture row; the last line of a layer may hold fewer. LineByteCount restarts at each layer, so the
 // first byte of every layer begins a line.
 
+#include "export/export_target.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,13 +18,13 @@ namespace dithora {
 enum class AsmSink { File, Clipboard };
 
 struct AsmText {
-    AsmText(AsmSink sink, int asmDialect, int bytesPerLine);
+    AsmText(AsmSink sink, TAsmDialect asmDialect, int bytesPerLine);
 
     AsmSink Sink;
-    int AsmDialect;        // 0 Z80, anything else 68k
-    int BytesPerLine;      // at least 1
-    int LineByteCount = 0; // bytes written since the current layer began
-    std::string Text;      // the file's bytes (CR LF line ends) or the clipboard text
+    TAsmDialect AsmDialect; // DialectZ80, anything else 68k
+    int BytesPerLine;       // at least 1
+    int LineByteCount = 0;  // bytes written since the current layer began
+    std::string Text;       // the file's bytes (CR LF line ends) or the clipboard text
 };
 
 // Writes the label of layer n (1-based) and starts the layer's byte count from 0.

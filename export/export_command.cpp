@@ -13,7 +13,7 @@ namespace dithora {
 
 namespace {
 
-bool IsKnownTarget(int target) {
+bool IsKnownTarget(TExportTarget target) {
     return target == TargetTextFile || target == TargetClipboard || target == TargetBinaryFile;
 }
 

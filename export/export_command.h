@@ -4,6 +4,7 @@
 // so the desktop program, the command line and the tests each plug in their own.
 
 #include "core/conversion_state.h"
+#include "export/export_target.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,14 +14,9 @@
 
 namespace dithora {
 
-// The export option index.
-enum ExportTargetIndex : int { TargetTextFile = 0, TargetClipboard = 1, TargetBinaryFile = 2 };
-// The assembler format index: 0 Z80 (".db"), anything else 68k ("dc.b").
-enum AsmDialectIndex : int { DialectZ80 = 0, Dialect68k = 1 };
-
 struct ExportChoices {
-    int ExportTarget = TargetTextFile;
-    int AsmDialect = DialectZ80;
+    TExportTarget ExportTarget = TargetTextFile;
+    TAsmDialect AsmDialect = DialectZ80;
     // Bytes a data line holds before the next one starts: the destination view's width / 8, never
     // below 1.
     int BytesPerLine = 16;
@@ -49,7 +45,7 @@ struct ExportPicture {
 // A view of the state; throws std::logic_error if LevelData is shorter than the picture.
 ExportPicture PictureOf(const TConversionState& state);
 
-// Builds the target's bytes for ExportTarget 0, 1 or 2 (other values give an empty product).
+// Builds the target's bytes (an ExportTarget outside the three gives an empty product).
 ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& choices);
 ExportProduct BuildExport(const TConversionState& state, const ExportChoices& choices);
 
@@ -79,8 +75,8 @@ enum class ExportOutcome {
 };
 
 // One whole export: dialog, build, write (through the file writer: atomically, or in place for the
-// targets a new file can't stand in for; see file_writer.h), message. The clipboard's exception passes through, with
-// no message shown.
+// targets a new file can't stand in for; see file_writer.h), message. The clipboard's exception passes
+// through, with no message shown.
 ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host);
 ExportOutcome RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host);
 

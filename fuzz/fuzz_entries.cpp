@@ -245,7 +245,8 @@ void CheckExports(TConversionState& state, int dialect) {
     }
 
     ExportChoices choices;
-    choices.AsmDialect = dialect;
+    // Any value but 0 is 68k: 2 as well, which no dialog offers.
+    choices.AsmDialect = static_cast<TAsmDialect>(dialect);
     choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
     for (const bool rle : {false, true}) {
         state.RleCompressed = rle;
@@ -295,7 +296,7 @@ void CheckExports(TConversionState& state, int dialect) {
             }
         }
 
-        for (const int target : {TargetTextFile, TargetClipboard}) {
+        for (const TExportTarget target : {TargetTextFile, TargetClipboard}) {
             choices.ExportTarget = target;
             const ExportProduct text = BuildExport(state, choices);
             const bool clipboard = target == TargetClipboard;
@@ -316,7 +317,7 @@ void CheckExports(TConversionState& state, int dialect) {
                   "success caption");
         }
     }
-    choices.ExportTarget = 3;
+    choices.ExportTarget = static_cast<TExportTarget>(3);
     Check(BuildExport(state, choices).Data.empty(), "an unknown target produced data");
 }
 

@@ -99,29 +99,13 @@ void Need(std::span<const std::uint8_t> bytes, std::uint64_t end) {
     }
 }
 
-Layout ParseHeaders(std::span<const std::uint8_t> bytes) {
-    Need(bytes, FileHeaderSize);
-    const std::uint8_t* d = bytes.data();
-    if (d[0] != 'B' || d[1] != 'M') {
-        throw EInvalidGraphic();
-    }
-    const std::uint64_t offBits = Le32(d + 10);
-    Need(bytes, FileHeaderSize + 4);
-    const std::uint32_t headerSize = Le32(d + 14);
-    const bool core = headerSize == 12;
-    // 40: Windows 3; 52/56: with RGB(A) masks; 64: OS/2 2.x; 108: version 4; 124: version 5.
-    constexpr std::array<std::uint32_t, 7> known{12, 40, 52, 56, 64, 108, 124};
-    if (std::find(known.begin(), known.end(), headerSize) == known.end()) {
-        throw EInvalidGraphic();
-    }
-    Need(bytes, FileHeaderSize + headerSize);
-    const std::uint8_t* h = d + FileHeaderSize;
-
-    Layout l;
+// The info header's size and depth fields (the 12-byte core header or a longer one) into l; what it
+// says of the palette's length in colorsUsed. Refuses sizes and depths no BMP reader takes, and a
+// picture whose 24-bit copy would be larger than MaxBmpPixelBytes, before anything is allocated.
+void ReadInfoHeader(const std::uint8_t* h, bool core, Layout& l, std::uint32_t& colorsUsed) {
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::uint32_t planes = 0;
-    std::uint32_t colorsUsed = 0;
     if (core) {
         width = Le16(h + 4);
         height = Le16(h + 6);
@@ -147,71 +131,107 @@ Layout ParseHeaders(std::span<const std::uint8_t> bytes) {
     if (height > std::numeric_limits<int>::max()) {
         throw EInvalidGraphic();
     }
-    // Refuse what can't be real before anything is allocated: the 24-bit copy must stay in bounds.
     if (StrideFor(static_cast<int>(width)) * static_cast<std::uint64_t>(height) > MaxBmpPixelBytes) {
         throw EInvalidGraphic();
     }
     l.Width = static_cast<int>(width);
     l.Height = static_cast<int>(height);
+}
 
+// Refuses a compression the depth or the header doesn't allow.
+void CheckCompression(const Layout& l, std::uint32_t headerSize) {
     switch (l.Compression) {
     case BiRgb:
-        break;
+        return;
     case BiRle8:
     case BiRle4:
         if (l.BitCount != (l.Compression == BiRle8 ? 8 : 4) || l.TopDown) {
             throw EInvalidGraphic();
         }
-        break;
+        return;
     case BiBitfields:
     case BiAlphaBitfields:
         // The OS/2 2.x header uses code 3 for Huffman coding, which we don't read.
         if ((l.BitCount != 16 && l.BitCount != 32) || headerSize == 64) {
             throw EInvalidGraphic();
         }
-        break;
+        return;
     default:
         throw EInvalidGraphic();
     }
+}
 
+// The channel masks of a 16- or 32-bit picture: the defaults, or those the header holds or (after a
+// 40-byte header) those that follow it, which moves pos past them.
+void ReadMasks(std::span<const std::uint8_t> bytes, std::uint32_t headerSize, Layout& l, std::uint64_t& pos) {
+    std::uint32_t red = l.BitCount == 16 ? 0x7C00 : 0xFF0000;
+    std::uint32_t green = l.BitCount == 16 ? 0x03E0 : 0x00FF00;
+    std::uint32_t blue = l.BitCount == 16 ? 0x001F : 0x0000FF;
+    if (l.Compression == BiBitfields || l.Compression == BiAlphaBitfields) {
+        const std::uint8_t* masks = bytes.data() + FileHeaderSize + 40;
+        if (headerSize == 40) {
+            // The masks follow the header; the alpha mask only for the alpha variant.
+            const std::uint64_t maskBytes = l.Compression == BiAlphaBitfields ? 16 : 12;
+            Need(bytes, pos + maskBytes);
+            masks = bytes.data() + pos;
+            pos += maskBytes;
+        }
+        red = Le32(masks);
+        green = Le32(masks + 4);
+        blue = Le32(masks + 8);
+    }
+    l.Red = MakeChannel(red);
+    l.Green = MakeChannel(green);
+    l.Blue = MakeChannel(blue);
+}
+
+// The palette of a picture of 8 bits or fewer, from pos on: colorsUsed entries (all 2^BitCount when
+// 0 or for the core header), 3 bytes each after the core header, 4 after the others, and never
+// reaching into the pixel data at offBits. Moves pos past it.
+void ReadPalette(std::span<const std::uint8_t> bytes, bool core, std::uint32_t colorsUsed,
+                 std::uint64_t offBits, Layout& l, std::uint64_t& pos) {
+    const std::uint64_t full = std::uint64_t{1} << l.BitCount;
+    std::uint64_t count = (core || colorsUsed == 0) ? full : std::min<std::uint64_t>(colorsUsed, full);
+    const std::uint64_t entry = core ? 3 : 4;
+    if (offBits >= pos) {
+        count = std::min(count, (offBits - pos) / entry);
+    }
+    Need(bytes, pos + count * entry);
+    l.Palette.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < l.Palette.size(); ++i) {
+        const std::uint8_t* e = bytes.data() + pos + i * entry;
+        l.Palette[i] = {e[0], e[1], e[2]};
+    }
+    pos += count * entry;
+}
+
+Layout ParseHeaders(std::span<const std::uint8_t> bytes) {
+    Need(bytes, FileHeaderSize);
+    const std::uint8_t* d = bytes.data();
+    if (d[0] != 'B' || d[1] != 'M') {
+        throw EInvalidGraphic();
+    }
+    const std::uint64_t offBits = Le32(d + 10);
+    Need(bytes, FileHeaderSize + 4);
+    const std::uint32_t headerSize = Le32(d + 14);
+    const bool core = headerSize == 12;
+    // 40: Windows 3; 52/56: with RGB(A) masks; 64: OS/2 2.x; 108: version 4; 124: version 5.
+    constexpr std::array<std::uint32_t, 7> known{12, 40, 52, 56, 64, 108, 124};
+    if (std::find(known.begin(), known.end(), headerSize) == known.end()) {
+        throw EInvalidGraphic();
+    }
+    Need(bytes, FileHeaderSize + headerSize);
+
+    Layout l;
+    std::uint32_t colorsUsed = 0;
+    ReadInfoHeader(d + FileHeaderSize, core, l, colorsUsed);
+    CheckCompression(l, headerSize);
     std::uint64_t pos = FileHeaderSize + headerSize;
     if (l.BitCount == 16 || l.BitCount == 32) {
-        std::uint32_t red = l.BitCount == 16 ? 0x7C00 : 0xFF0000;
-        std::uint32_t green = l.BitCount == 16 ? 0x03E0 : 0x00FF00;
-        std::uint32_t blue = l.BitCount == 16 ? 0x001F : 0x0000FF;
-        if (l.Compression == BiBitfields || l.Compression == BiAlphaBitfields) {
-            const std::uint8_t* masks = h + 40;
-            if (headerSize == 40) {
-                // The masks follow the header; the alpha mask only for the alpha variant.
-                const std::uint64_t maskBytes = l.Compression == BiAlphaBitfields ? 16 : 12;
-                Need(bytes, pos + maskBytes);
-                masks = d + pos;
-                pos += maskBytes;
-            }
-            red = Le32(masks);
-            green = Le32(masks + 4);
-            blue = Le32(masks + 8);
-        }
-        l.Red = MakeChannel(red);
-        l.Green = MakeChannel(green);
-        l.Blue = MakeChannel(blue);
+        ReadMasks(bytes, headerSize, l, pos);
     }
-
     if (l.BitCount <= 8) {
-        const std::uint64_t full = std::uint64_t{1} << l.BitCount;
-        std::uint64_t count = (core || colorsUsed == 0) ? full : std::min<std::uint64_t>(colorsUsed, full);
-        const std::uint64_t entry = core ? 3 : 4;
-        // A palette never reaches into the pixel data.
-        if (offBits >= pos) {
-            count = std::min(count, (offBits - pos) / entry);
-        }
-        Need(bytes, pos + count * entry);
-        l.Palette.resize(static_cast<std::size_t>(count));
-        for (std::size_t i = 0; i < l.Palette.size(); ++i) {
-            const std::uint8_t* e = d + pos + i * entry;
-            l.Palette[i] = {e[0], e[1], e[2]};
-        }
-        pos += count * entry;
+        ReadPalette(bytes, core, colorsUsed, offBits, l, pos);
     }
 
     if (offBits < FileHeaderSize + headerSize || offBits > MaxDataOffset) {

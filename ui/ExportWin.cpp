@@ -121,12 +121,17 @@ void TExportForm::RLEcompressedCheckboxClick() {
 }
 
 void TExportForm::RadioGroupExportOptionsClick() {
-    RadioGroupAsmFormat->SetVisible(RadioGroupExportOptions->ItemIndex() != TargetBinaryFile);
+    RadioGroupAsmFormat->SetVisible(ExportTargetOf(RadioGroupExportOptions->ItemIndex()) != TargetBinaryFile);
     RadioGroupAsmFormat->Repaint();
 }
 
 void TExportForm::Button1Click() {
-    const ExportChoices choices{RadioGroupExportOptions->ItemIndex(), RadioGroupAsmFormat->ItemIndex(),
+    // No option chosen: nothing to export, and nothing to say.
+    const std::optional<TExportTarget> target = ExportTargetOf(RadioGroupExportOptions->ItemIndex());
+    if (!target) {
+        return;
+    }
+    const ExportChoices choices{*target, AsmDialectOf(RadioGroupAsmFormat->ItemIndex()),
                                 std::max(1, Form1->DestinationImage->Width() / 8)};
     DialogExportHost host(*ExportSaveDialog, Application());
     RunExport(*Form1, choices, host);

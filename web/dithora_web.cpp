@@ -15,7 +15,7 @@
 #include <vector>
 
 struct DithoraSession {
-    dithora::TStandaloneConversion State;
+    dithora::TConversionState State;
     int Brightness = 0;
     int Contrast = 100;
     bool HasPicture = false;

@@ -34,7 +34,7 @@ void BM_BuildExport(benchmark::State& state) {
     const std::vector<std::uint8_t> levels = SampleLevels();
     const ExportPicture picture{240, 128, 8, state.range(1) != 0, levels};
     ExportChoices choices;
-    choices.ExportTarget = static_cast<int>(state.range(0));
+    choices.ExportTarget = static_cast<dithora::TExportTarget>(state.range(0));
     choices.AsmDialect = DialectZ80;
     choices.BytesPerLine = 240 / 8;
     std::size_t bytes = 0;

@@ -55,7 +55,7 @@ TEST_F(Convert, AgreesByteForByteWithTheExportCommand) {
     for (const Setting s : {Setting{2, 0, 100, 0}, Setting{4, -40, 80, 1}, Setting{8, 30, 173, 0}}) {
         for (const bool rle : {false, true}) {
             auto converted = ConvertLikeTheProgram(picture, s.Levels, s.Brightness, s.Contrast, rle);
-            for (const auto& [format, target] : std::vector<std::pair<std::string, int>>{
+            for (const auto& [format, target] : std::vector<std::pair<std::string, TExportTarget>>{
                      {"asm", TargetTextFile}, {"clip", TargetClipboard}, {"bin", TargetBinaryFile}}) {
                 std::vector<std::string> args{"-l",       std::to_string(s.Levels),
                                               "-b",       std::to_string(s.Brightness),
@@ -70,7 +70,7 @@ TEST_F(Convert, AgreesByteForByteWithTheExportCommand) {
                 const RunResult run = RunConvert(args, {Dir, {}});
                 ExportChoices choices;
                 choices.ExportTarget = target;
-                choices.AsmDialect = s.Dialect;
+                choices.AsmDialect = AsmDialectOf(s.Dialect);
                 choices.BytesPerLine = 12;
                 const ExportProduct expected = BuildExport(converted->State, choices);
                 const std::string where =
@@ -143,7 +143,7 @@ TEST_F(Convert, SeveralInputsEachGetTheirOwnOutput) {
     }
     EXPECT_EQ(ReadFile(Dir / "out" / "two.asm"),
               BuildExport(ConvertLikeTheProgram(MixedPicture(24, 8), 4, 0, 100, false)->State,
-                          ExportChoices{0, 0, 3})
+                          ExportChoices{TargetTextFile, DialectZ80, 3})
                   .Data);
 
     // Without --output, beside each input; one failing input fails the run but not the others.

@@ -17,9 +17,9 @@ TEST(CheckExport, AcceptsTheExportAndCatchesAnyChangedByte) {
     for (const bool rle : {false, true}) {
         converted->State.RleCompressed = rle;
         for (const auto& [format, target] :
-             std::vector<std::pair<OutputFormat, int>>{{OutputFormat::Asm, TargetTextFile},
-                                                       {OutputFormat::Clip, TargetClipboard},
-                                                       {OutputFormat::Bin, TargetBinaryFile}}) {
+             std::vector<std::pair<OutputFormat, TExportTarget>>{{OutputFormat::Asm, TargetTextFile},
+                                                                 {OutputFormat::Clip, TargetClipboard},
+                                                                 {OutputFormat::Bin, TargetBinaryFile}}) {
             ExportChoices choices;
             choices.ExportTarget = target;
             choices.BytesPerLine = 30;

@@ -10,10 +10,10 @@
 #include <random>
 #include <sys/stat.h>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
-using Outputs = ScratchFolder;
+using Outputs = FolderTest;
 
 std::string Line(const std::string& text) {
     return text + "\n";
@@ -261,4 +261,4 @@ TEST_F(Outputs, FileNamesAreShownWithControlCharactersEscaped) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test

@@ -56,8 +56,8 @@ std::vector<TTextExport> RleTexts(const TPicture& picture, int dialect) {
     const dithora::ExportPicture source{picture.Width, picture.Height, picture.ColorCount, true,
                                         picture.LevelData};
     std::vector<TTextExport> texts;
-    for (const int target : {TargetTextFile, TargetClipboard}) {
-        const ExportChoices choices{target, dialect, std::max(1, picture.Width / 8)};
+    for (const TExportTarget target : {TargetTextFile, TargetClipboard}) {
+        const ExportChoices choices{target, AsmDialectOf(dialect), std::max(1, picture.Width / 8)};
         texts.push_back({target == TargetTextFile ? "file" : "clipboard", BuildExport(source, choices).Data});
     }
     return texts;

@@ -49,8 +49,9 @@ inline Picture Mixed(int width, int height, int colors, unsigned seed) {
 
 inline ExportChoices Choices(int target, int dialect, int bytesPerLine) {
     ExportChoices choices;
-    choices.ExportTarget = target;
-    choices.AsmDialect = dialect;
+    // Casts, so that a test can also hand over values outside the enumerations.
+    choices.ExportTarget = static_cast<TExportTarget>(target);
+    choices.AsmDialect = static_cast<TAsmDialect>(dialect);
     choices.BytesPerLine = bytesPerLine;
     return choices;
 }

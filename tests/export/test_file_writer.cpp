@@ -16,9 +16,9 @@
 namespace dithora {
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::ScratchFolder;
+using test::WriteFile;
 
 struct stat StatOf(const std::filesystem::path& path, bool follow = true) {
     struct stat info {};

@@ -398,7 +398,8 @@ private:
         std::ostringstream what;
         what << "export target " << target << " dialect " << dialect << (model_.Rle ? " RLE" : " plain");
 
-        const ExportChoices choices{target, dialect, std::max(1, model_.Source.Width() / 8)};
+        const ExportChoices choices{*ExportTargetOf(target), AsmDialectOf(dialect),
+                                    std::max(1, model_.Source.Width() / 8)};
         const ExportPicture picture{model_.Source.Width(), model_.Source.Height(), model_.ColorCount,
                                     model_.Rle, reference_.LevelData};
         const ExportProduct product = BuildExport(picture, choices);

@@ -11,7 +11,8 @@ using ExportDialogTest = UiTest;
 
 // The dialog's choices as the export reads them.
 ExportChoices ChoicesNow() {
-    return {ExportForm->RadioGroupExportOptions->ItemIndex(), ExportForm->RadioGroupAsmFormat->ItemIndex(),
+    return {*ExportTargetOf(ExportForm->RadioGroupExportOptions->ItemIndex()),
+            AsmDialectOf(ExportForm->RadioGroupAsmFormat->ItemIndex()),
             std::max(1, Form1->DestinationImage->Width() / 8)};
 }
 

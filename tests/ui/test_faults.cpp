@@ -33,7 +33,7 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
 
 struct ExportCase {
     const char* Name;
-    int Target;
+    TExportTarget Target;
     bool Rle;
 };
 
