@@ -10,7 +10,7 @@ namespace {
 
 std::string FileText(int dialect, int bytesPerLine,
                      std::initializer_list<std::initializer_list<std::uint8_t>> layers) {
-    AsmText text(AsmSink::File, dialect, bytesPerLine);
+    AsmText text(AsmSink::File, AsmDialectOf(dialect), bytesPerLine);
     int n = 0;
     for (const auto& layer : layers) {
         BeginLayer(text, ++n);
@@ -23,7 +23,7 @@ std::string FileText(int dialect, int bytesPerLine,
 
 std::string ClipboardText(int dialect, int bytesPerLine,
                           std::initializer_list<std::initializer_list<std::uint8_t>> layers) {
-    AsmText text(AsmSink::Clipboard, dialect, bytesPerLine);
+    AsmText text(AsmSink::Clipboard, AsmDialectOf(dialect), bytesPerLine);
     int n = 0;
     for (const auto& layer : layers) {
         BeginLayer(text, ++n);
@@ -67,10 +67,10 @@ TEST(AsmWriter, BytesPerLineBelowOneIsOne) {
 }
 
 TEST(AsmWriter, ClosingComment) {
-    AsmText text(AsmSink::File, 0, 16);
+    AsmText text(AsmSink::File, DialectZ80, 16);
     WriteClosingComment(text, 11520, 6912, 39);
     EXPECT_EQ(text.Text, "\r\n\r\n; Total compression: 11520 bytes compressed to 6912 (39% smaller)");
-    AsmText negative(AsmSink::File, 1, 16);
+    AsmText negative(AsmSink::File, Dialect68k, 16);
     WriteClosingComment(negative, 1024, 2048, -100);
     EXPECT_EQ(negative.Text, "\r\n\r\n; Total compression: 1024 bytes compressed to 2048 (-100% smaller)");
 }
@@ -80,8 +80,8 @@ TEST(AsmWriter, ManyBytesAtOnceEqualOneAtATime) {
     for (const AsmSink sink : {AsmSink::File, AsmSink::Clipboard}) {
         for (const int dialect : {0, 1}) {
             for (const int bytesPerLine : {1, 2, 3, 12, 30}) {
-                AsmText single(sink, dialect, bytesPerLine);
-                AsmText bulk(sink, dialect, bytesPerLine);
+                AsmText single(sink, AsmDialectOf(dialect), bytesPerLine);
+                AsmText bulk(sink, AsmDialectOf(dialect), bytesPerLine);
                 for (int layer = 1; layer <= 3; ++layer) {
                     BeginLayer(single, layer);
                     BeginLayer(bulk, layer);
