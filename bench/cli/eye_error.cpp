@@ -93,7 +93,7 @@ double EyeError(const TGrayPicture& source, const TGrayPicture& result, double s
 
 // The destination view of the program's conversion in the given mode.
 TGrayPicture Converted(const std::string& path, int levels, TDitherMode mode) {
-    dithora::TStandaloneConversion conversion;
+    dithora::TConversionState conversion;
     conversion.ColorCount = levels;
     conversion.DitherMode = mode;
     TBitmap candidate = dithora::cli::LoadPicture(path);

@@ -313,9 +313,6 @@ TEST_F(Convert, DitherModesReachTheExportAndThePreview) {
     for (const auto mode : AllDitherModes) {
         const std::string name(DitherModeName(mode));
         auto converted = std::make_unique<Converted>();
-        converted->State.SourceBitmap = &converted->Source;
-        converted->State.DestinationBitmap = &converted->Destination;
-        converted->State.PreviewBitmap = &converted->Preview;
         converted->State.ColorCount = 8;
         converted->State.DitherMode = mode;
         TBitmap copy = picture;

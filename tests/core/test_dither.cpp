@@ -329,7 +329,7 @@ TEST(DitherTest, FullSizeResultsAreTheSameInEveryBuild) {
 // The conversion with a dither mode: LevelData counts darkness (colorCount - 1 - shade index), the
 // destination and the preview show the shade, and the grays are those the exact arithmetic gives.
 TEST(DitherTest, ConversionStoresTheDitheredLevelsAndShades) {
-    TStandaloneConversion conversion;
+    TConversionState conversion;
     TBitmap picture(50, 30);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 50; ++x) {

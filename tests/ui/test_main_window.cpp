@@ -363,7 +363,7 @@ TEST_F(MainWindowTest, DitheringIsARadioChoiceThatConvertsAgainAndRepaintsBothVi
         EXPECT_EQ(Form1->DitherMode, mode.Mode);
 
         // What the conversion in this mode gives, from the same picture and sliders.
-        TStandaloneConversion expected;
+        TConversionState expected;
         expected.ColorCount = Form1->ColorCount;
         expected.DitherMode = mode.Mode;
         TBitmap source = Form1->SourceImage->Picture();
@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, DitheringIsARadioChoiceThatConvertsAgainAndRepaintsBothVi
     Form1->FloydSteinberg1->Click();
     Form1->EnhancedGrayscale1->Click();
     Form1->ScrollBarBright->SetPosition(-30);
-    TStandaloneConversion expected;
+    TConversionState expected;
     expected.ColorCount = 8;
     expected.DitherMode = TDitherMode::FloydSteinberg;
     TBitmap source = Form1->SourceImage->Picture();
