@@ -8,6 +8,7 @@
 #include "export/export_command.h"
 #include "export/layer_reader.h"
 #include "export/layers.h"
+#include "platform/picture_loader.h"
 #include "platform/vcl_errors.h"
 
 #include <algorithm>
@@ -234,7 +235,8 @@ std::optional<std::string> LoadAndConvert(const Options& options, const Job& job
     state.DitherMode = options.Dither;
     TBitmap candidate;
     try {
-        candidate = LoadPicture(job.Input);
+        candidate = job.Input == StandardInput ? LoadPictureFromStream(stdin, MaxImageWidth, MaxImageHeight)
+                                               : LoadPicture(job.Input, MaxImageWidth, MaxImageHeight);
     } catch (const Exception& error) {
         return AboutInput(job.Input, error.what());
     } catch (const std::bad_alloc&) {

@@ -373,7 +373,7 @@ std::optional<PictureFileType> PictureTypeFor(std::string_view path) {
 std::string HelpText() {
     return R"(Usage: dithora-convert [options] INPUT...
        dithora-convert --unpack --levels L --width W --height H [--rle] [-o PICTURE] INPUT.bin...
-Converts pictures (BMP, PNG or JPEG; larger than 240 x 128 they are cut to the top-left part) into
+Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to the top-left part) into
 2, 4 or 8 gray levels and writes their one-bit layers as assembler text or binary data.
 
   -o, --output PATH      output file, or a folder for several inputs; "-" is standard output

@@ -11,6 +11,8 @@
 
 namespace dithora {
 
+class ByteSource;
+
 enum class TPixelFormat { pfDevice, pf24bit };
 enum class TBitmapHandleType { bmDDB, bmDIB };
 
@@ -53,6 +55,8 @@ public:
     // the part kept. Sizes that can't be real are refused all the same.
     void LoadFromFile(const std::string& fileName, int maxWidth, int maxHeight);
     void LoadFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight);
+    // The same decoder reading from a source it may seek in (see platform/byte_source.h).
+    void LoadFromSource(ByteSource& source, int maxWidth, int maxHeight);
 
     friend bool operator==(const TBitmap& a, const TBitmap& b) {
         return a.width_ == b.width_ && a.height_ == b.height_ && a.pixels_ == b.pixels_;

@@ -1,6 +1,7 @@
 #include "platform/bmp_decoder.h"
 
 #include "platform/bitmap.h"
+#include "platform/byte_source.h"
 #include "platform/vcl_errors.h"
 
 #include <algorithm>
@@ -100,8 +101,7 @@ void Need(std::span<const std::uint8_t> bytes, std::uint64_t end) {
 }
 
 // The info header's size and depth fields (the 12-byte core header or a longer one) into l; what it
-// says of the palette's length in colorsUsed. Refuses sizes and depths no BMP reader takes, and a
-// picture whose 24-bit copy would be larger than MaxBmpPixelBytes, before anything is allocated.
+// says of the palette's length in colorsUsed. Refuses sizes and depths no BMP reader takes.
 void ReadInfoHeader(const std::uint8_t* h, bool core, Layout& l, std::uint32_t& colorsUsed) {
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -129,9 +129,6 @@ void ReadInfoHeader(const std::uint8_t* h, bool core, Layout& l, std::uint32_t& 
     l.TopDown = height < 0;
     height = height < 0 ? -height : height; // fits: height came from 32 bits
     if (height > std::numeric_limits<int>::max()) {
-        throw EInvalidGraphic();
-    }
-    if (StrideFor(static_cast<int>(width)) * static_cast<std::uint64_t>(height) > MaxBmpPixelBytes) {
         throw EInvalidGraphic();
     }
     l.Width = static_cast<int>(width);
@@ -255,20 +252,22 @@ void PutColor(std::uint8_t* p, const Bgr& c) {
     p[2] = c[2];
 }
 
-void DecodeUncompressed(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp& out,
-                        std::size_t stride) {
-    // The file holds every row of the whole picture (checked here and by the caller before
-    // allocating); only the rows and columns of the kept part are read.
-    if (bytes.size() - l.DataOffset < l.DataBytes) {
-        throw EReadError();
-    }
+void DecodeUncompressed(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
+    // The file holds every row of the whole picture (checked by the caller); only the rows of the
+    // kept part are read, each from its own offset, and of each only the bytes of the kept columns.
     constexpr Bgr black{0, 0, 0};
     const std::size_t paletteSize = l.Palette.size();
     const int width = out.Width;
+    const std::size_t usedBytes = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(l.BitCount) + 7) / 8);
+    std::vector<std::uint8_t> buffer(usedBytes);
     for (int row = 0; row < out.Height; ++row) {
         const int fileRow = l.TopDown ? row : l.Height - 1 - row;
-        const std::uint8_t* src =
-            bytes.data() + l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes;
+        source.Seek(l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes);
+        if (source.Read(buffer.data(), usedBytes) != usedBytes) {
+            throw EReadError();
+        }
+        const std::uint8_t* src = buffer.data();
         std::uint8_t* dst = PixelAt(out, stride, 0, row);
         switch (l.BitCount) {
         case 1:
@@ -304,18 +303,46 @@ void DecodeUncompressed(const Layout& l, std::span<const std::uint8_t> bytes, De
     }
 }
 
+// Reads a stream front to back through one buffer, up to a fixed end.
+class StreamReader {
+public:
+    StreamReader(ByteSource& source, std::uint64_t length) : source_(source), remaining_(length) {}
+    // The next byte; false once the stream has ended.
+    bool Next(std::uint8_t& byte) {
+        if (position_ == filled_ && !Refill()) {
+            return false;
+        }
+        byte = buffer_[position_++];
+        return true;
+    }
+
+private:
+    bool Refill() {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_.size()));
+        filled_ = want == 0 ? 0 : source_.Read(buffer_.data(), want);
+        position_ = 0;
+        remaining_ = filled_ == 0 ? 0 : remaining_ - filled_;
+        return filled_ > 0;
+    }
+    ByteSource& source_;
+    std::uint64_t remaining_;
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(std::size_t{64} << 10);
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+};
+
 // RLE pictures are bottom-up. Pixels that the stream skips (delta and end-of-line codes) or never
 // reaches (an early end-of-bitmap code, or a stream that simply stops) stay black, as do runs that
 // run past the right edge; a stream cut short inside a code just ends there.
-void DecodeRle(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp& out, std::size_t stride) {
+void DecodeRle(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
     const bool four = l.Compression == BiRle4;
-    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), l.DataOffset + l.RleLimit());
-    std::uint64_t p = l.DataOffset;
-    const std::uint8_t* d = bytes.data();
+    source.Seek(l.DataOffset);
+    StreamReader in(source, std::min<std::uint64_t>(source.Size() - l.DataOffset, l.RleLimit()));
     const std::size_t paletteSize = l.Palette.size();
     std::int64_t x = 0;
     std::int64_t y = 0; // counted from the bottom row
-    // Rows of the whole picture below the kept part are walked through but not stored.
+    // Rows of the whole picture below the kept part are walked through but not stored; the kept part
+    // is complete when the stream has stepped past its top row, the picture's top row.
     auto put = [&](unsigned index) {
         const std::int64_t row = l.Height - 1 - y;
         if (x < out.Width && row < out.Height && index < paletteSize) {
@@ -323,15 +350,14 @@ void DecodeRle(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp&
         }
         ++x;
     };
-    while (p + 2 <= end && y < l.Height) {
-        const unsigned count = d[p];
-        const unsigned value = d[p + 1];
-        p += 2;
+    std::uint8_t count = 0;
+    std::uint8_t value = 0;
+    while (y < l.Height && in.Next(count) && in.Next(value)) {
         if (count > 0) {
             const unsigned n =
                 static_cast<unsigned>(std::min<std::int64_t>(count, std::max<std::int64_t>(l.Width - x, 0)));
             for (unsigned i = 0; i < n; ++i) {
-                put(four ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
+                put(four ? ((i % 2 == 0) ? value >> 4 : value & 0x0Fu) : value);
             }
             x += count - n;
         } else if (value == 0) { // end of line
@@ -340,22 +366,34 @@ void DecodeRle(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp&
         } else if (value == 1) { // end of bitmap
             break;
         } else if (value == 2) { // delta: move right and up
-            if (p + 2 > end) {
+            std::uint8_t right = 0;
+            std::uint8_t up = 0;
+            if (!in.Next(right) || !in.Next(up)) {
                 break;
             }
-            x += d[p];
-            y += d[p + 1];
-            p += 2;
+            x += right;
+            y += up;
         } else { // absolute run of `value` pixels, padded to a 16-bit boundary
-            const std::uint64_t dataBytes = four ? (value + 1) / 2 : value;
-            for (unsigned i = 0; i < value; ++i) {
-                const std::uint64_t at = p + (four ? i / 2 : i);
-                if (at >= end) {
+            const unsigned dataBytes = four ? (value + 1u) / 2 : value;
+            std::uint8_t byte = 0;
+            bool ended = false;
+            for (unsigned i = 0; i < dataBytes && !ended; ++i) {
+                ended = !in.Next(byte);
+                if (ended) {
                     break;
                 }
-                put(four ? ((i % 2 == 0) ? d[at] >> 4 : d[at] & 0x0Fu) : d[at]);
+                if (four) {
+                    put(byte >> 4);
+                    if (2 * i + 1 < value) {
+                        put(byte & 0x0Fu);
+                    }
+                } else {
+                    put(byte);
+                }
             }
-            p += dataBytes + (dataBytes & 1);
+            if (ended || ((dataBytes & 1) != 0 && !in.Next(byte))) {
+                break;
+            }
         }
         x = std::min<std::int64_t>(x, l.Width);
     }
@@ -363,26 +401,46 @@ void DecodeRle(const Layout& l, std::span<const std::uint8_t> bytes, DecodedBmp&
 
 } // namespace
 
-DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes, BmpRegion region) {
+DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     DecodedBmp out;
-    if (bytes.empty()) {
+    const std::uint64_t size = source.Size();
+    if (size == 0) {
         return out;
     }
-    const Layout l = ParseHeaders(bytes);
-    if (l.DataOffset > bytes.size() || (!l.Rle() && bytes.size() - l.DataOffset < l.DataBytes)) {
-        throw EReadError();
-    }
+    // The headers and the palette fit in the first BmpHeaderPrefix bytes; the pixels are read later,
+    // only as far as the kept part needs them.
+    std::vector<std::uint8_t> prefix(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, BmpHeaderPrefix)));
+    source.Seek(0);
+    prefix.resize(source.Read(prefix.data(), prefix.size()));
+    const Layout l = ParseHeaders(prefix);
     out.Width = std::min(l.Width, std::max(region.MaxWidth, 0));
     out.Height = std::min(l.Height, std::max(region.MaxHeight, 0));
     const std::size_t stride = StrideFor(out.Width);
+    // Refuse what can't be held before anything is allocated: the 24-bit copy of the kept part must
+    // stay in bounds.
+    if (stride * static_cast<std::uint64_t>(out.Height) > MaxBmpPixelBytes) {
+        throw EInvalidGraphic();
+    }
+    if (l.DataOffset > size || (!l.Rle() && size - l.DataOffset < l.DataBytes)) {
+        throw EReadError();
+    }
     // Zero-filled: the row padding is 0 and RLE's unreached pixels are black.
     out.Pixels.assign(stride * static_cast<std::size_t>(out.Height), 0);
+    if (out.Width == 0 || out.Height == 0) {
+        return out;
+    }
     if (l.Rle()) {
-        DecodeRle(l, bytes, out, stride);
+        DecodeRle(l, source, out, stride);
     } else {
-        DecodeUncompressed(l, bytes, out, stride);
+        DecodeUncompressed(l, source, out, stride);
     }
     return out;
+}
+
+DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes, BmpRegion region) {
+    MemorySource source(bytes);
+    return DecodeBmp(source, region);
 }
 
 std::uint64_t BmpUsefulLength(std::span<const std::uint8_t> prefix) {

@@ -17,7 +17,10 @@ struct DecodedBmp {
     std::vector<std::uint8_t> Pixels; // StrideFor(Width) x Height bytes
 };
 
-// The largest 24-bit copy the decoder will allocate; anything larger is refused before allocating.
+class ByteSource;
+
+// The largest 24-bit copy of the kept part the decoder will allocate; anything larger is refused
+// before allocating.
 inline constexpr std::uint64_t MaxBmpPixelBytes = std::uint64_t{128} << 20;
 
 // The part of a picture a caller wants: its top-left MaxWidth x MaxHeight pixels.
@@ -27,10 +30,13 @@ struct BmpRegion {
 };
 
 // Decodes a file image, keeping only the top-left part that region names: the result equals the
-// whole picture cut to that size, but memory and time stay bounded by the part kept and the file's
-// bytes, however large the picture claims to be. An empty span gives a 0 x 0 picture. Throws
-// EReadError when the bytes end inside the headers, the palette or uncompressed pixel data,
-// EInvalidGraphic for anything else refused (checked before any pixel memory is allocated).
+// whole picture cut to that size, but memory and time stay bounded by the part kept, however large
+// the picture is. Reads the headers, then for uncompressed data seeks to each kept row and reads only
+// its kept columns; an RLE stream is read front to back through one buffer until the kept rows are
+// complete. An empty source gives a 0 x 0 picture. Throws EReadError when the bytes end inside the
+// headers, the palette or uncompressed pixel data (judged from the source's size, before reading any
+// pixel), EInvalidGraphic for anything else refused (checked before any pixel memory is allocated).
+DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region = {});
 DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes, BmpRegion region = {});
 
 // How many leading bytes of a file DecodeBmp can use at most, judged from a prefix that holds at

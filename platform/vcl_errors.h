@@ -30,4 +30,29 @@ public:
     EInvalidGraphic() : Exception("Bitmap image is not valid") {}
 };
 
+// A picture the loader refuses for what decoding it would cost rather than for being damaged; each
+// limit has its own text so the user learns which one was met.
+class ELimitExceeded : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A pipe, terminal or standard input longer than the loader holds in memory.
+class EStreamTooLarge : public ELimitExceeded {
+public:
+    EStreamTooLarge() : ELimitExceeded("Input stream is larger than 256 MiB") {}
+};
+
+// A JPEG whose decoder would need more working memory than it is allowed.
+class EJpegMemoryLimit : public ELimitExceeded {
+public:
+    EJpegMemoryLimit() : ELimitExceeded("JPEG image needs more than 320 MiB of memory to decode") {}
+};
+
+// A progressive JPEG with more scans than the loader decodes.
+class EJpegScanLimit : public ELimitExceeded {
+public:
+    EJpegScanLimit() : ELimitExceeded("JPEG image has more than 100 scans") {}
+};
+
 } // namespace dithora

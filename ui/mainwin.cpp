@@ -137,7 +137,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
 
     DH_DialogBox = new TOpenPictureDialog(*this);
     DH_DialogBox->Name = "DH_DialogBox";
-    DH_DialogBox->Filter = "Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*";
+    DH_DialogBox->Filter = OpenPictureFilter;
     DH_DialogBox->FilterIndex = 0;
 
     Open1->OnClick = [this] { Open1Click(); };
@@ -185,7 +185,7 @@ void TForm1::OpenNamedPicture(const std::string& path) {
 void TForm1::OpenPicture(const std::string& path) {
     // Loaded beside the current picture, which stays untouched if loading or admission fails.
     TBitmap candidate;
-    candidate.LoadFromFile(path, MaxImageWidth, MaxImageHeight);
+    candidate = LoadPicture(path, MaxImageWidth, MaxImageHeight);
     ApplyNewImage(candidate);
 }
 

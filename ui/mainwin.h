@@ -4,6 +4,7 @@
 // export and the other windows reach LevelData and the picture size through Form1.
 
 #include "core/conversion_state.h"
+#include "platform/picture_loader.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
@@ -19,6 +20,12 @@
 namespace dithora {
 
 class TForm2;
+
+// The open dialog's filter: every format the picture loader reads first, then each format alone.
+inline constexpr const char* OpenPictureFilter =
+    "All pictures (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif|Bitmaps (*.bmp)|*.bmp|"
+    "PNG pictures (*.png)|*.png|JPEG pictures (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF pictures (*.gif)|*.gif|"
+    "All files (*.*)|*.*";
 
 class TForm1 : public TForm, public TConversionState {
 public:

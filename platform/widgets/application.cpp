@@ -4,6 +4,7 @@
 #include "platform/widgets/clipboard.h"
 #include "platform/widgets/file_filter.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/picture_preview.h"
 #include "platform/widgets/qt_support.h"
 
 #include <QApplication>
@@ -63,35 +64,6 @@ FileDialogResult Chosen(const QFileDialog& dialog) {
     return {files.isEmpty() ? std::string{} : FromQt(files.first()), index < 0 ? 1 : index + 1};
 }
 
-// The picture preview beside the file list: the highlighted file read with the program's own
-// loader, so it shows exactly what opening it would give.
-void ShowPreview(QLabel& preview, const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        preview.setPixmap({});
-        preview.setText(QString());
-        return;
-    }
-    try {
-        TBitmap bitmap;
-        bitmap.LoadFromFile(FromQt(path));
-        if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
-            throw EInvalidGraphic();
-        }
-        const QImage view(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
-                          static_cast<qsizetype>(bitmap.Stride()), QImage::Format_BGR888);
-        QImage shown = view.copy();
-        if (shown.width() > preview.width() - 8 || shown.height() > preview.height() - 24) {
-            shown = shown.scaled(preview.width() - 8, preview.height() - 24, Qt::KeepAspectRatio);
-        }
-        preview.setPixmap(QPixmap::fromImage(shown));
-        preview.setToolTip(QStringLiteral("%1 x %2").arg(bitmap.Width()).arg(bitmap.Height()));
-    } catch (const std::exception&) {
-        preview.setPixmap({});
-        preview.setText(QStringLiteral("(None)"));
-    }
-}
-
 } // namespace
 
 void QtDialogHost::ShowMessage(const std::string& text, const std::string& caption) {
@@ -118,9 +90,9 @@ std::optional<FileDialogResult> QtDialogHost::RunOpenDialog(const FileDialogRequ
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     }
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
-                     [preview](const QString& path) { ShowPreview(*preview, path); });
+                     [preview](const QString& path) { ShowPicturePreview(*preview, path); });
     if (!request.FileName.empty()) {
-        ShowPreview(*preview, QFileInfo(ToQt(request.FileName)).absoluteFilePath());
+        ShowPicturePreview(*preview, QFileInfo(ToQt(request.FileName)).absoluteFilePath());
     }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "cli/picture_io.h"
 #include "cli_test_support.h"
+#include "platform/picture_loader.h"
 #include "platform/vcl_errors.h"
 
 #include <jpeglib.h>
@@ -10,7 +11,10 @@
 namespace dithora::test {
 namespace {
 
-using cli::LoadPicture;
+// What the command line loads of a picture: its top-left part that admission keeps.
+TBitmap LoadPicture(const std::string& path) {
+    return dithora::LoadPicture(path, MaxImageWidth, MaxImageHeight);
+}
 
 std::string LoadError(const std::string& path) {
     try {
@@ -158,7 +162,7 @@ TEST_F(PictureIo, JpegIsDecodedOnlyAsFarAsTheKeptPart) {
     EXPECT_EQ(LoadError(Path("cut.jpg")), "Bitmap image is not valid");
 }
 
-TEST_F(PictureIo, HugeProgressiveJpegIsRefusedFromItsHeader) {
+TEST_F(PictureIo, HugeProgressiveJpegIsRefusedFromItsHeaderWithItsOwnMessage) {
     // A progressive JPEG holds the coefficients of the whole picture while it decodes: 60000 x 60000
     // would need gigabytes. The frame header's size is patched in place.
     WriteJpeg(Path("small.jpg"), 16, 16, {10, 20, 30}, true);
@@ -171,7 +175,7 @@ TEST_F(PictureIo, HugeProgressiveJpegIsRefusedFromItsHeader) {
         jpeg[at + 1] = static_cast<char>(60000 & 0xFF);
     }
     WriteFile(Path("huge.jpg"), jpeg);
-    EXPECT_EQ(LoadError(Path("huge.jpg")), "Bitmap image is not valid");
+    EXPECT_EQ(LoadError(Path("huge.jpg")), "JPEG image needs more than 320 MiB of memory to decode");
 }
 
 TEST_F(PictureIo, SignatureNotNameDecidesTheDecoder) {

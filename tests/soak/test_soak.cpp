@@ -276,7 +276,7 @@ private:
     void CheckOpenRequest() {
         ASSERT_FALSE(dialogs_.OpenRequests.empty());
         EXPECT_EQ(dialogs_.OpenRequests.back().FileName, model_.OpenFileName);
-        EXPECT_EQ(dialogs_.OpenRequests.back().Filter, "Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*");
+        EXPECT_EQ(dialogs_.OpenRequests.back().Filter, OpenPictureFilter);
     }
 
     void OpenGoodPicture() {

@@ -251,7 +251,11 @@ TEST_F(MainWindowTest, OpenDialogStartsWithBitmapsAndReopensWithTheLastChoice) {
     Form1->Open1->Click();
     Form1->Open1->Click();
     ASSERT_EQ(dialogs.OpenRequests.size(), 2u);
-    EXPECT_EQ(dialogs.OpenRequests[0].Filter, "Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*");
+    EXPECT_EQ(
+        dialogs.OpenRequests[0].Filter,
+        "All pictures (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif|Bitmaps (*.bmp)|*.bmp|"
+        "PNG pictures (*.png)|*.png|JPEG pictures (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF pictures (*.gif)|*.gif|"
+        "All files (*.*)|*.*");
     EXPECT_EQ(dialogs.OpenRequests[0].FilterIndex, 0);
     EXPECT_EQ(dialogs.OpenRequests[0].FileName, "");
     EXPECT_EQ(dialogs.OpenRequests[1].FilterIndex, 2);

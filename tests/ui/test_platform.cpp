@@ -1,11 +1,14 @@
 // The form-library stand-in on its own: the guard round every handler, form creation, events fired
 // from code, the file filter conversion.
 
+#include "picture_files.h"
 #include "ui_fixture.h"
 
 #include "platform/widgets/file_filter.h"
+#include "platform/widgets/picture_preview.h"
 #include "platform/widgets/scroll_bar.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <new>
@@ -23,6 +26,36 @@ TEST(FileFilter, BecomesQtNameFiltersThatListEveryFileForStarDotStar) {
     EXPECT_EQ(QtNameFilters("Pictures|*.bmp;*.dib"), (std::vector<std::string>{"Pictures (*.bmp *.dib)"}));
     EXPECT_TRUE(QtNameFilters("").empty());
     EXPECT_TRUE(QtNameFilters("dangling description").empty());
+}
+
+TEST_F(PlatformTest, OpenDialogPreviewShowsEveryPictureFormat) {
+    test::WritePngFile(PathOf("p.png"), 30, 20, PNG_COLOR_TYPE_GRAY, 8,
+                       std::vector<test::Samples>(20, test::Samples(30, 90)));
+    test::JpegSpec jpeg;
+    jpeg.Width = 40;
+    test::WriteJpegFile(PathOf("p.jpg"), jpeg, [](int, int, int) { return std::uint8_t{200}; });
+    test::WriteGifFile(PathOf("p.gif"), 12, 7, {0x000000, 0xFFFFFF},
+                       {test::GifFrame{0, 0, 12, 7, false, -1, std::vector<std::uint8_t>(84, 1)}});
+    const std::string bmp = WritePicture("p.bmp", Ramp(50, 10));
+    const std::string text = WriteBytes("p.txt", "not a picture");
+    struct Case {
+        std::string Path;
+        QString Size; // the tooltip, or empty for no picture
+    };
+    for (const Case& c : {Case{PathOf("p.png"), "30 x 20"}, Case{PathOf("p.jpg"), "40 x 16"},
+                          Case{PathOf("p.gif"), "12 x 7"}, Case{bmp, "50 x 10"}, Case{text, ""}}) {
+        QLabel preview;
+        preview.resize(200, 200);
+        ShowPicturePreview(preview, QString::fromStdString(c.Path));
+        if (c.Size.isEmpty()) {
+            EXPECT_TRUE(preview.pixmap().isNull()) << c.Path;
+            EXPECT_EQ(preview.text(), "(None)");
+        } else {
+            EXPECT_FALSE(preview.pixmap().isNull()) << c.Path;
+            EXPECT_EQ(preview.pixmap().width(), c.Size.section(' ', 0, 0).toInt()) << c.Path;
+            EXPECT_EQ(preview.toolTip(), c.Size) << c.Path;
+        }
+    }
 }
 
 TEST_F(PlatformTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {

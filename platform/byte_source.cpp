@@ -1,0 +1,78 @@
+#include "platform/byte_source.h"
+
+#include "platform/vcl_errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dithora {
+
+std::size_t MemorySource::Read(std::uint8_t* to, std::size_t count) {
+    const std::size_t n = std::min(count, bytes_.size() - position_);
+    if (n > 0) {
+        std::memcpy(to, bytes_.data() + position_, n);
+    }
+    position_ += n;
+    return n;
+}
+
+void MemorySource::Seek(std::uint64_t offset) {
+    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
+}
+
+FileSource::FileSource(const std::string& fileName) : file_(std::fopen(fileName.c_str(), "rb")) {
+    if (file_ == nullptr) {
+        throw EFOpenError(fileName);
+    }
+    // long is 64 bits on the systems we build for, so files over 2 GiB are measured correctly.
+    if (std::fseek(file_, 0, SEEK_END) != 0) {
+        std::fclose(file_);
+        throw EFOpenError(fileName);
+    }
+    const long size = std::ftell(file_);
+    if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+        std::fclose(file_);
+        throw EFOpenError(fileName);
+    }
+    size_ = static_cast<std::uint64_t>(size);
+}
+
+FileSource::~FileSource() {
+    std::fclose(file_);
+}
+
+std::size_t FileSource::Read(std::uint8_t* to, std::size_t count) {
+    const std::size_t n = std::fread(to, 1, count, file_);
+    if (n < count && std::ferror(file_) != 0) {
+        throw EReadError();
+    }
+    return n;
+}
+
+void FileSource::Seek(std::uint64_t offset) {
+    if (std::fseek(file_, static_cast<long>(std::min(offset, size_)), SEEK_SET) != 0) {
+        throw EReadError();
+    }
+}
+
+std::vector<std::uint8_t> ReadWholeStream(std::FILE* stream) {
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t chunk = std::size_t{1} << 20;
+    while (true) {
+        const std::size_t old = bytes.size();
+        bytes.resize(old + chunk);
+        const std::size_t n = std::fread(bytes.data() + old, 1, chunk, stream);
+        bytes.resize(old + n);
+        if (bytes.size() > MaxStreamBytes) {
+            throw EStreamTooLarge();
+        }
+        if (n < chunk) {
+            if (std::ferror(stream) != 0) {
+                throw EReadError();
+            }
+            return bytes;
+        }
+    }
+}
+
+} // namespace dithora

@@ -1,0 +1,154 @@
+// PNG through libpng: every colour type becomes 8-bit blue, green, red, alpha, then is shown over white.
+
+#include "platform/picture_decoders.h"
+#include "platform/vcl_errors.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <vector>
+
+namespace dithora {
+
+namespace {
+
+// A row buffer larger than this belongs to a picture we would never keep more than a corner of.
+constexpr std::uint64_t MaxPngRowBytes = std::uint64_t{128} << 20;
+// An interlaced picture is held whole while it decodes: every pass covers all of it.
+constexpr std::uint64_t MaxPngImageBytes = std::uint64_t{128} << 20;
+
+// libpng reports errors by longjmp. Every function below that calls setjmp keeps no object with a
+// destructor in its own frame (only references and plain values), so a longjmp back into it skips
+// no destructor; the objects that need cleaning up live in the caller's frame.
+
+struct PngReader {
+    ByteSource* Source = nullptr;
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() {
+        if (Png != nullptr) {
+            png_destroy_read_struct(&Png, Info != nullptr ? &Info : nullptr, nullptr);
+        }
+    }
+};
+
+void PngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+// No exception may cross libpng's C frames: a failed or short read becomes libpng's own error.
+void PngRead(png_structp png, png_bytep data, png_size_t length) {
+    auto* source = static_cast<ByteSource*>(png_get_io_ptr(png));
+    std::size_t got = 0;
+    try {
+        got = source->Read(data, length);
+    } catch (...) {
+        got = 0;
+    }
+    if (got != length) {
+        png_error(png, "read error");
+    }
+}
+
+struct PngLayout {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    bool Interlaced = false;
+    std::size_t RowBytes = 0; // after the transforms: 4 bytes a pixel, blue, green, red, alpha
+};
+
+bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
+    if (setjmp(png_jmpbuf(reader.Png))) {
+        return false;
+    }
+    png_set_read_fn(reader.Png, reader.Source, PngRead);
+    png_read_info(reader.Png, reader.Info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
+                 nullptr);
+    // Palettes and gray expanded, 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535),
+    // an opaque alpha added where the file has none.
+    png_set_expand(reader.Png);
+    png_set_scale_16(reader.Png);
+    png_set_gray_to_rgb(reader.Png);
+    png_set_bgr(reader.Png);
+    png_set_filler(reader.Png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(reader.Png);
+    png_read_update_info(reader.Png, reader.Info);
+    layout.Width = width;
+    layout.Height = height;
+    layout.Interlaced = interlace != PNG_INTERLACE_NONE;
+    layout.RowBytes = png_get_rowbytes(reader.Png, reader.Info);
+    return true;
+}
+
+// Non-interlaced: reads only the rows that are kept, through one row buffer. Interlaced: every pass
+// covers the whole picture, so all rows are read into rows[].
+bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* rowBuffer, png_bytep* rows,
+                   TBitmap& bitmap) {
+    if (setjmp(png_jmpbuf(reader.Png))) {
+        return false;
+    }
+    if (layout.Interlaced) {
+        png_read_image(reader.Png, rows);
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            CompositeOverWhite(rows[y], bitmap.ScanLine(y), bitmap.Width());
+        }
+    } else {
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            png_read_row(reader.Png, rowBuffer, nullptr);
+            CompositeOverWhite(rowBuffer, bitmap.ScanLine(y), bitmap.Width());
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
+    PngReader reader;
+    reader.Source = &source;
+    reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (reader.Png == nullptr) {
+        throw EInvalidGraphic();
+    }
+    reader.Info = png_create_info_struct(reader.Png);
+    if (reader.Info == nullptr) {
+        throw EInvalidGraphic();
+    }
+    PngLayout layout;
+    if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 ||
+        layout.RowBytes < std::uint64_t{layout.Width} * 4 || layout.RowBytes > MaxPngRowBytes) {
+        throw EInvalidGraphic();
+    }
+    TBitmap bitmap = KeptBitmap(layout.Width, layout.Height, maxWidth, maxHeight);
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (layout.Interlaced) {
+        const std::uint64_t total = std::uint64_t{layout.RowBytes} * layout.Height;
+        if (total > MaxPngImageBytes) {
+            throw EInvalidGraphic();
+        }
+        pixels.resize(static_cast<std::size_t>(total));
+        rows.resize(layout.Height);
+        for (std::uint32_t y = 0; y < layout.Height; ++y) {
+            rows[y] = pixels.data() + std::size_t{y} * layout.RowBytes;
+        }
+    } else {
+        pixels.resize(layout.RowBytes);
+    }
+    if (!ReadPngPixels(reader, layout, pixels.data(), rows.data(), bitmap)) {
+        throw EInvalidGraphic();
+    }
+    return bitmap;
+}
+
+} // namespace dithora
