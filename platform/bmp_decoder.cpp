@@ -239,6 +239,11 @@ Layout ParseHeaders(std::span<const std::uint8_t> bytes) {
         static_cast<std::uint64_t>(l.Width) * static_cast<std::uint64_t>(l.BitCount);
     l.RowBytes = (rowBits + 31) / 32 * 4;
     l.DataBytes = l.RowBytes * static_cast<std::uint64_t>(l.Height - 1) + (rowBits + 7) / 8;
+    // A BMP's file and image sizes are 32-bit fields: no real file holds more pixel data than that
+    // (an RLE picture is judged by its uncompressed size), whatever part of it is asked for.
+    if (l.RowBytes * static_cast<std::uint64_t>(l.Height) > std::numeric_limits<std::uint32_t>::max()) {
+        throw EInvalidGraphic();
+    }
     return l;
 }
 

@@ -348,11 +348,11 @@ private:
             break;
         }
         case 4: {
-            // Past the decoder's 128 MiB bound it is refused from the header; below it, the missing
-            // pixels are a short file.
+            // Pixel data past 4 GiB, more than a BMP's 32-bit sizes can describe, is refused from
+            // the header; below it, the missing pixels are a short file.
             const bool beyond = Below(2) == 0;
-            const int width = beyond ? Between(20000, 60000) : Between(241, 4000);
-            const int height = beyond ? Between(20000, 60000) : Between(129, 4000);
+            const int width = beyond ? Between(40000, 60000) : Between(241, 4000);
+            const int height = beyond ? Between(40000, 60000) : Between(129, 4000);
             kind_ = beyond ? "open a huge declared size" : "open a large declared size, no pixels";
             description_ =
                 "open a header declaring " + std::to_string(width) + " x " + std::to_string(height);
