@@ -235,6 +235,15 @@ std::optional<std::string> CheckCombination(const Options& options, const std::s
     if (several && options.Output == "-") {
         return "output '-' (standard output) takes a single input";
     }
+    const bool fromStandardInput =
+        std::find(options.Inputs.begin(), options.Inputs.end(), "-") != options.Inputs.end();
+    if (fromStandardInput && options.Unpack) {
+        return "--unpack reads files, not standard input";
+    }
+    // Outputs are named after their inputs by default; standard input has no name to give.
+    if (fromStandardInput && (!options.Output || several)) {
+        return "input '-' (standard input) needs --output and no other input";
+    }
     if (options.Unpack) {
         constexpr std::pair<OptionId, std::string_view> meaningless[] = {
             {OptionId::Format, "--format"},     {OptionId::Brightness, "--brightness"},
@@ -280,8 +289,9 @@ ParseResult ParseArguments(std::span<const std::string> args) {
             if (arg.empty()) {
                 return UsageError{"invalid input '': give a file name"};
             }
-            if (arg == "-") {
-                return UsageError{"input '-': reading a picture from standard input is not supported"};
+            if (arg == "-" &&
+                std::find(options.Inputs.begin(), options.Inputs.end(), "-") != options.Inputs.end()) {
+                return UsageError{"input '-' (standard input) can be read only once"};
             }
             options.Inputs.emplace_back(arg);
             continue;
@@ -374,7 +384,8 @@ std::string HelpText() {
     return R"(Usage: dithora-convert [options] INPUT...
        dithora-convert --unpack --levels L --width W --height H [--rle] [-o PICTURE] INPUT.bin...
 Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to the top-left part) into
-2, 4 or 8 gray levels and writes their one-bit layers as assembler text or binary data.
+2, 4 or 8 gray levels and writes their one-bit layers as assembler text or binary data. An INPUT of
+"-" is standard input (with --output); pipes and terminals are read once, up to 256 MiB.
 
   -o, --output PATH      output file, or a folder for several inputs; "-" is standard output
                          (default: beside each input, named after it)

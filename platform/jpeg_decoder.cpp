@@ -134,7 +134,7 @@ struct JpegReader {
 };
 
 // How the decoder's output samples become blue, green, red.
-enum class JpegOutput { Bgr, Cmyk, InvertedCmyk };
+enum class JpegOutput { Bgr, InvertedCmyk };
 
 bool ReadJpegHeader(JpegReader& reader, JpegOutput& output) {
     if (setjmp(reader.Error.Jump)) {
@@ -147,10 +147,11 @@ bool ReadJpegHeader(JpegReader& reader, JpegOutput& output) {
     reader.Info.src = &reader.Source.Base;
     jpeg_read_header(&reader.Info, TRUE);
     if (reader.Info.jpeg_color_space == JCS_CMYK || reader.Info.jpeg_color_space == JCS_YCCK) {
-        // libjpeg turns YCCK into CMYK but not CMYK into RGB; that step is ours. Adobe's files store
-        // the inks inverted (0 is full ink), and Adobe's marker is how a file says so.
+        // libjpeg turns YCCK into CMYK but not CMYK into RGB; that step is ours. The inks are taken
+        // as Adobe's applications store them, inverted (0 is full ink), with or without Adobe's
+        // marker: files are written that way in practice, and other decoders read them so.
         reader.Info.out_color_space = JCS_CMYK;
-        output = reader.Info.saw_Adobe_marker ? JpegOutput::InvertedCmyk : JpegOutput::Cmyk;
+        output = JpegOutput::InvertedCmyk;
     } else {
         // libjpeg-turbo converts gray and YCbCr straight into our blue, green, red order.
         reader.Info.out_color_space = JCS_EXT_BGR;
@@ -176,18 +177,14 @@ std::uint8_t InkToLevel(unsigned ink, unsigned black) {
     return static_cast<std::uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
 }
 
-void CmykRowToBgr(const std::uint8_t* from, std::uint8_t* to, int width, bool inverted) {
+// Inverted inks: each sample is 255 minus the ink. A channel is what its ink and the black leave
+// of the paper: (255 - ink) (255 - black) / 255, rounded.
+void CmykRowToBgr(const std::uint8_t* from, std::uint8_t* to, int width) {
     for (int x = 0; x < width; ++x) {
-        unsigned c = from[0];
-        unsigned m = from[1];
-        unsigned y = from[2];
-        unsigned k = from[3];
-        if (inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
+        const unsigned c = 255u - from[0];
+        const unsigned m = 255u - from[1];
+        const unsigned y = 255u - from[2];
+        const unsigned k = 255u - from[3];
         to[0] = InkToLevel(y, k);
         to[1] = InkToLevel(m, k);
         to[2] = InkToLevel(c, k);
@@ -210,7 +207,7 @@ bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer
             std::copy(rowBuffer, rowBuffer + std::size_t{3} * static_cast<std::size_t>(width),
                       bitmap.ScanLine(y));
         } else {
-            CmykRowToBgr(rowBuffer, bitmap.ScanLine(y), width, output == JpegOutput::InvertedCmyk);
+            CmykRowToBgr(rowBuffer, bitmap.ScanLine(y), width);
         }
     }
     // The rows below the kept part are never decoded.

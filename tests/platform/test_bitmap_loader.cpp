@@ -411,6 +411,29 @@ TEST(LoadFromFile, LargePictureAcrossSeveralReads) {
     EXPECT_TRUE(fromFile == fromBytes);
 }
 
+TEST(LoadFromFile, HugeUncompressedPictureReadsOnlyTheKeptRows) {
+    // 8000 x 6000 at 24 bits is 144 MB of pixels: a valid picture, of which only the top-left
+    // 240 x 128 part is wanted. Only that part may be read and held, bottom-up or top-down.
+    for (const bool topDown : {false, true}) {
+        test::ScratchFolder dir;
+        const std::string path = test::WriteSparseBmp(dir.PathOf("huge.bmp"), 8000, 6000, topDown, 128);
+        TBitmap part;
+        largestAllocation = 0;
+        watchAllocations = true;
+        EXPECT_NO_THROW(part.LoadFromFile(path, 240, 128)) << "top-down " << topDown;
+        watchAllocations = false;
+        EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
+        ASSERT_EQ(part.Width(), 240);
+        ASSERT_EQ(part.Height(), 128);
+        for (int y = 0; y < 128; ++y) {
+            for (int i = 0; i < 240 * 3; ++i) {
+                ASSERT_EQ(part.ScanLine(y)[i], static_cast<std::uint8_t>(i * 7 + y * 3))
+                    << "top-down " << topDown << " row " << y << " byte " << i;
+            }
+        }
+    }
+}
+
 TEST(LoadFromFile, HugeRlePictureCostsOnlyThePartKept) {
     // 8000 x 5000 is a 120 MB 24-bit copy: real enough to accept, far too big to allocate for a
     // 10 KB file when only its top-left 240 x 128 pixels are wanted. The stream steps up through

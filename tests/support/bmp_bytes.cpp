@@ -1,5 +1,8 @@
 #include "tests/support/bmp_bytes.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace dithora::test {
 
 void Put(Bytes& out, std::uint32_t value, int bytes) {
@@ -70,6 +73,38 @@ std::string Bmp24Bytes(std::int32_t width, std::int32_t height, std::size_t pixe
     Put(header, 24, 2); // bits per pixel
     header.resize(54, 0);
     return std::string(header.begin(), header.end()) + std::string(pixelBytes, '\x80');
+}
+
+std::string WriteSparseBmp(const std::string& path, int width, int height, bool topDown, int kept) {
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+    const std::uint64_t size = 54 + stride * static_cast<std::uint64_t>(height);
+    Bytes header{'B', 'M'};
+    Put(header, static_cast<std::uint32_t>(size), 4);
+    Put(header, 0, 4);
+    Put(header, 54, 4);
+    Put(header, 40, 4);
+    Put(header, static_cast<std::uint32_t>(width), 4);
+    Put(header, static_cast<std::uint32_t>(topDown ? -height : height), 4);
+    Put(header, 1, 2);
+    Put(header, 24, 2);
+    for (int field = 0; field < 6; ++field) {
+        Put(header, 0, 4);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    std::vector<char> row(static_cast<std::size_t>(stride));
+    for (int y = 0; y < kept; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            row[i] = static_cast<char>(i * 7 + static_cast<std::size_t>(y) * 3);
+        }
+        const std::uint64_t fileRow =
+            topDown ? static_cast<std::uint64_t>(y) : static_cast<std::uint64_t>(height - 1 - y);
+        out.seekp(static_cast<std::streamoff>(54 + fileRow * stride));
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    out.close();
+    std::filesystem::resize_file(path, size);
+    return path;
 }
 
 } // namespace dithora::test

@@ -37,4 +37,10 @@ Bytes Masks(std::initializer_list<std::uint32_t> masks);
 // whether or not that many rows are really there.
 std::string Bmp24Bytes(std::int32_t width, std::int32_t height, std::size_t pixelBytes);
 
+// A 24-bit BMP of width x height written sparsely at path: the headers and the top `kept` rows hold a
+// pattern (byte i of row y is i * 7 + y * 3); the rest of the pixel array is a hole that reads as
+// zeros and takes no disk space, so a picture of hundreds of megabytes costs nothing to make.
+// Returns path.
+std::string WriteSparseBmp(const std::string& path, int width, int height, bool topDown, int kept);
+
 } // namespace dithora::test

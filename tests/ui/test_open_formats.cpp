@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-namespace dithora::testing {
+namespace dithora::test {
 namespace {
 
 using OpenFormatsTest = UiTest;
@@ -58,4 +58,4 @@ TEST_F(OpenFormatsTest, EveryFormatGivesTheDesktopTheCommandLinesPixels) {
 }
 
 } // namespace
-} // namespace dithora::testing
+} // namespace dithora::test
