@@ -165,9 +165,13 @@ bool StartJpeg(JpegReader& reader, int keptWidth) {
         return false;
     }
     jpeg_start_decompress(&reader.Info);
-    if (static_cast<int>(reader.Info.output_width) > keptWidth && keptWidth > 0) {
+    // Upsampled colour at a crop's right edge repeats the edge's samples rather than reading its
+    // neighbours, so the crop keeps a margin of two iMCUs beyond the kept part: the kept pixels are
+    // then exactly those of the whole picture.
+    const int margin = 2 * reader.Info.max_h_samp_factor * DCTSIZE;
+    if (static_cast<int>(reader.Info.output_width) > keptWidth + margin && keptWidth > 0) {
         JDIMENSION offset = 0;
-        JDIMENSION width = static_cast<JDIMENSION>(keptWidth);
+        JDIMENSION width = static_cast<JDIMENSION>(keptWidth + margin);
         jpeg_crop_scanline(&reader.Info, &offset, &width);
     }
     return true;
