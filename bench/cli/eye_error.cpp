@@ -4,7 +4,7 @@
 // small screen. Reads bench/pictures (made by scripts/dither-pictures.sh). Prints the table and
 // whether the goals hold; the exit status is 1 when one does not.
 // Usage: eye_error [pictures folder]
-#include "cli/picture_io.h"
+#include "platform/picture_loader.h"
 #include "core/conversion_state.h"
 #include "core/dither.h"
 
@@ -96,7 +96,7 @@ TGrayPicture Converted(const std::string& path, int levels, TDitherMode mode) {
     dithora::TConversionState conversion;
     conversion.ColorCount = levels;
     conversion.DitherMode = mode;
-    TBitmap candidate = dithora::cli::LoadPicture(path);
+    TBitmap candidate = dithora::LoadPicture(path);
     if (conversion.AdmitPicture(candidate)) {
         throw std::runtime_error(path + ": refused");
     }
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
                 TRow row{name, levels, {0, 0}};
                 for (const char* picture : PictureNames) {
                     const std::string path = folder + "/" + picture + ".png";
-                    const TGrayPicture source = GrayOf(dithora::cli::LoadPicture(path));
+                    const TGrayPicture source = GrayOf(dithora::LoadPicture(path));
                     const TGrayPicture result = Converted(path, levels, mode);
                     for (int s = 0; s < 2; ++s) {
                         row.Error[s] += EyeError(source, result, Sigmas[s]) / pictureCount;
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
                 TRow row{"imagemagick " + reference, levels, {0, 0}};
                 for (const char* picture : PictureNames) {
                     const TGrayPicture source =
-                        GrayOf(dithora::cli::LoadPicture(folder + "/" + picture + ".png"));
+                        GrayOf(dithora::LoadPicture(folder + "/" + picture + ".png"));
                     const TGrayPicture result =
-                        GrayOf(dithora::cli::LoadPicture(folder + "/imagemagick/" + picture + "-" +
+                        GrayOf(dithora::LoadPicture(folder + "/imagemagick/" + picture + "-" +
                                                          reference + "-" + std::to_string(levels) + ".png"));
                     for (int s = 0; s < 2; ++s) {
                         row.Error[s] += EyeError(source, result, Sigmas[s]) / pictureCount;

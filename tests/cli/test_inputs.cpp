@@ -9,7 +9,7 @@
 namespace dithora::test {
 namespace {
 
-using Inputs = ScratchFolder;
+using Inputs = FolderTest;
 
 TEST_F(Inputs, StandardInputAndPipesConvertLikeTheFileItself) {
     WritePngOf(Path("pic.png"), MixedPicture(50, 30));
