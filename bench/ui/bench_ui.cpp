@@ -75,18 +75,31 @@ private:
     std::unique_ptr<TApplication> app_;
 };
 
-// Position changes alternate, so every iteration is a real change that fires OnChange.
+// The Image > Dithering items, in the order of AllDitherModes.
+constexpr TMenuItem* TForm1::*DitheringItems[] = {&TForm1::None1, &TForm1::OrderedBayer8x81,
+                                                  &TForm1::FloydSteinberg1, &TForm1::Atkinson1,
+                                                  &TForm1::Directbinarysearch1};
+
+// Position changes alternate, so every iteration is a real change that fires OnChange. The argument
+// is the dithering mode, chosen in the menu (its index in AllDitherModes): the goal is 2 ms for
+// every mode but dbs, which takes the search's time.
 void BM_BrightnessChangeToRepaintedViews(benchmark::State& state) {
     Program program;
+    const auto mode = static_cast<std::size_t>(state.range(0));
+    (Form1->*DitheringItems[mode])->Click();
     int position = 0;
     for (auto _ : state) {
         position = position == 10 ? -10 : 10;
         Form1->ScrollBarBright->SetPosition(position);
         benchmark::DoNotOptimize(Form1->LevelData.data());
     }
-    state.SetLabel(std::to_string(Form1->ImageWidth) + " x " + std::to_string(Form1->ImageHeight));
+    state.SetLabel(std::string(DitherModeName(Form1->DitherMode)) + ", " + std::to_string(Form1->ImageWidth) +
+                   " x " + std::to_string(Form1->ImageHeight));
 }
-BENCHMARK(BM_BrightnessChangeToRepaintedViews)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrightnessChangeToRepaintedViews)
+    ->ArgName("mode")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ContrastChangeToRepaintedViews(benchmark::State& state) {
     Program program;

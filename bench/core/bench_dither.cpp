@@ -1,0 +1,115 @@
+// ConvertImage in each dithering mode over a 240 x 128 picture, against the plain conversion (mode
+// none) of the same picture, timed alternately in the same run. Goals: every mode but dbs within 3x
+// of the plain conversion; dbs under 50 ms at 4 levels. The label says whether the goal holds.
+//
+// Two pictures: a photograph (bench/pictures/wizard.png, read with the command line's reader), where
+// the search settles as it does on the pictures people convert, and pseudo-random noise, where every
+// pixel's level is in doubt and the search has the most to do.
+// Usage: bench_dither [Google Benchmark flags]
+#include "bench/support/alternated.h"
+#include "cli/picture_io.h"
+#include "core/conversion_state.h"
+#include "core/dither.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using dithora::TBitmap;
+using dithora::TConversionState;
+using dithora::TDitherMode;
+namespace bench = dithora::bench;
+
+constexpr int Brightness = 17;
+constexpr int Contrast = 100;
+// Calls of each workload in a row, each turn of the alternation; the search takes milliseconds, so
+// one call is a turn.
+constexpr int CallsPerTurn = 20;
+constexpr int SearchCallsPerTurn = 1;
+constexpr double RatioGoal = 3.0;
+constexpr double SearchGoalMicroseconds = 50000.0;
+
+TBitmap Noise(int width, int height) {
+    TBitmap bitmap(width, height);
+    std::uint32_t seed = 2024;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int i = 0; i < 3 * width; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            row[i] = static_cast<std::uint8_t>(seed >> 24);
+        }
+    }
+    return bitmap;
+}
+
+TBitmap Picture(int which) {
+    return which == 0 ? dithora::cli::LoadPicture(DITHORA_BENCH_PICTURES "/wizard.png") : Noise(240, 128);
+}
+
+bool Prepare(TConversionState& conversion, int which, int colorCount, TDitherMode mode) {
+    conversion.ColorCount = colorCount;
+    conversion.DitherMode = mode;
+    TBitmap picture = Picture(which);
+    if (picture.Width() != 240 || picture.Height() != 128 || conversion.AdmitPicture(picture)) {
+        return false;
+    }
+    conversion.ResizeResultBitmaps();
+    return true;
+}
+
+// Arguments: the mode (its index in AllDitherModes), the level count, the picture (0 photo, 1 noise).
+void BM_DitheredToPlainConversion(benchmark::State& state) {
+    const TDitherMode mode = dithora::AllDitherModes[static_cast<std::size_t>(state.range(0))];
+    const int colorCount = static_cast<int>(state.range(1));
+    const int which = static_cast<int>(state.range(2));
+    TConversionState dithered;
+    TConversionState plain;
+    if (!Prepare(dithered, which, colorCount, mode) ||
+        !Prepare(plain, which, colorCount, TDitherMode::None)) {
+        state.SkipWithError("picture missing or refused");
+        return;
+    }
+    const bool search = mode == TDitherMode::Dbs;
+    const auto seconds = bench::RunAlternated(state,
+                                              {{"dithered",
+                                                [&] {
+                                                    dithered.ConvertImage(Brightness, Contrast);
+                                                    benchmark::DoNotOptimize(dithered.LevelData.data());
+                                                    benchmark::ClobberMemory();
+                                                }},
+                                               {"plain",
+                                                [&] {
+                                                    plain.ConvertImage(Brightness, Contrast);
+                                                    benchmark::DoNotOptimize(plain.LevelData.data());
+                                                    benchmark::ClobberMemory();
+                                                }}},
+                                              search ? SearchCallsPerTurn : CallsPerTurn);
+    std::string label = std::string(dithora::DitherModeName(mode)) + (which == 0 ? ", photo" : ", noise");
+    if (search) {
+        const double microseconds = bench::Median(seconds[0]) * 1e6;
+        if (colorCount == 4) {
+            label +=
+                microseconds < SearchGoalMicroseconds ? ": under 50 ms, goal met" : ": 50 ms goal MISSED";
+        }
+    } else {
+        const double ratio = state.counters["dithered/plain"].value;
+        char text[64];
+        std::snprintf(text, sizeof text, ": %.2fx plain, %s", ratio,
+                      ratio <= RatioGoal ? "within 3x" : "3x goal MISSED");
+        label += text;
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_DitheredToPlainConversion)
+    ->ArgNames({"mode", "levels", "picture"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {2, 4, 8}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
