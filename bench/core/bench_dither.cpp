@@ -2,14 +2,14 @@
 // none) of the same picture, timed alternately in the same run. Goals: every mode but dbs within 3x
 // of the plain conversion; dbs under 50 ms at 4 levels. The label says whether the goal holds.
 //
-// Two pictures: a photograph (bench/pictures/wizard.png, read with the command line's reader), where
+// Two pictures: a photograph (bench/pictures/wizard.png), where
 // the search settles as it does on the pictures people convert, and pseudo-random noise, where every
 // pixel's level is in doubt and the search has the most to do.
 // Usage: bench_dither [Google Benchmark flags]
 #include "bench/support/alternated.h"
-#include "cli/picture_io.h"
 #include "core/conversion_state.h"
 #include "core/dither.h"
+#include "platform/picture_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ TBitmap Noise(int width, int height) {
 }
 
 TBitmap Picture(int which) {
-    return which == 0 ? dithora::cli::LoadPicture(DITHORA_BENCH_PICTURES "/wizard.png") : Noise(240, 128);
+    return which == 0 ? dithora::LoadPicture(DITHORA_BENCH_PICTURES "/wizard.png") : Noise(240, 128);
 }
 
 bool Prepare(TConversionState& conversion, int which, int colorCount, TDitherMode mode) {
