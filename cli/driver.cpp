@@ -245,8 +245,13 @@ std::optional<std::string> LoadAndConvert(const Options& options, const Job& job
     if (const auto refusal = state.AdmitPicture(candidate)) {
         return AboutInput(job.Input, refusal->Text);
     }
-    state.ResizeResultBitmaps();
-    state.ConvertImage(options.Brightness, options.Contrast);
+    // The export needs the levels alone; the shaded pictures are made only for --preview.
+    if (options.Preview) {
+        state.ResizeResultBitmaps();
+        state.ConvertImage(options.Brightness, options.Contrast);
+    } else {
+        state.ConvertLevels(options.Brightness, options.Contrast);
+    }
     return std::nullopt;
 }
 

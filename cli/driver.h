@@ -1,6 +1,6 @@
 #pragma once
 // Runs one command line of dithora-convert: the conversion of every input with the same code as the
-// desktop program (admission, ConvertImage, the export command), or the reverse conversion.
+// desktop program (admission, the conversion, the export command), or the reverse conversion.
 
 #include "cli/options.h"
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -157,6 +158,24 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
+    DitherLevels(brightness, curve);
+    const int width = ImageWidth;
+    const int height = ImageHeight;
+    const std::uint8_t* levels = LevelData.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* destination = Destination.ScanLine(y);
+        std::uint8_t* previewTop = Preview.ScanLine(2 * y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t shade = ShadeOfLevel(levels[x], ColorCount);
+            std::memset(destination + 3 * x, shade, 3);
+            std::memset(previewTop + 6 * x, shade, 6);
+        }
+        std::memcpy(Preview.ScanLine(2 * y + 1), previewTop, static_cast<std::size_t>(width) * 6);
+        levels += width;
+    }
+}
+
+void TConversionState::DitherLevels(int brightness, std::span<const std::uint8_t> curve) {
     const int width = ImageWidth;
     const int height = ImageHeight;
     // The gray of each channel sum, as steps 1 to 5 give it.
@@ -173,22 +192,52 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
             gray[x] = grayOf[std::size_t{source[0]} + source[1] + source[2]];
         }
     }
-    // Dither writes shade indices (0 darkest) into LevelData; they are turned into darkness levels
-    // below, pixel by pixel, as the shades are written.
+    // Dither writes shade indices (0 darkest) into LevelData; levels count darkness.
     Dither(grays, width, height, ColorCount, DitherMode, LevelData);
+    const auto darkest = static_cast<std::uint8_t>(ColorCount - 1);
+    for (std::uint8_t& level : LevelData) {
+        level = static_cast<std::uint8_t>(darkest - level);
+    }
+}
+
+void TConversionState::ConvertLevels(int brightness, int contrast) {
+    if (ColorCount != 2 && ColorCount != 4 && ColorCount != 8) {
+        throw std::logic_error("ConvertLevels: ColorCount must be 2, 4 or 8");
+    }
+    const int width = ImageWidth;
+    const int height = ImageHeight;
+    if (width <= 0 || height <= 0 ||
+        LevelData.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
+        Source.Width() < width || Source.Height() < height) {
+        throw std::logic_error("ConvertLevels: the source picture or the level buffer don't match the picture size");
+    }
+    brightness = std::clamp(brightness, MinBrightness, MaxBrightness);
+    const auto curve = ContrastCurve(contrast);
+    if (DitherMode != TDitherMode::None) {
+        DitherLevels(brightness, curve);
+        return;
+    }
+
+    // As in ConvertImage, a table of the level of each channel sum. The sums 3g, 3g + 1 and 3g + 2
+    // share the gray g = sum / 3, so the table is filled three entries a gray; 256 / ColorCount is a
+    // power of two, so the division by it is a shift.
+    const int levelShift = std::countr_zero(static_cast<unsigned>(256 / ColorCount));
+    std::array<std::uint8_t, 3 * 256> levelOf{};
+    for (int gray = 0; gray < 256; ++gray) {
+        const int q = curve[static_cast<std::size_t>(gray + brightness - MinShiftedGray)] >> levelShift;
+        const auto level = static_cast<std::uint8_t>(ColorCount - 1 - q);
+        std::uint8_t* entries = levelOf.data() + 3 * gray;
+        entries[0] = level;
+        entries[1] = level;
+        entries[2] = level;
+    }
 
     std::uint8_t* levels = LevelData.data();
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* destination = Destination.ScanLine(y);
-        std::uint8_t* previewTop = Preview.ScanLine(2 * y);
+        const std::uint8_t* source = Source.ScanLine(y);
         for (int x = 0; x < width; ++x) {
-            const int level = ColorCount - 1 - levels[x];
-            levels[x] = static_cast<std::uint8_t>(level);
-            const std::uint8_t shade = ShadeOfLevel(level, ColorCount);
-            std::memset(destination + 3 * x, shade, 3);
-            std::memset(previewTop + 6 * x, shade, 6);
+            levels[x] = levelOf[std::size_t{source[3 * x]} + source[3 * x + 1] + source[3 * x + 2]];
         }
-        std::memcpy(Preview.ScanLine(2 * y + 1), previewTop, static_cast<std::size_t>(width) * 6);
         levels += width;
     }
 }

@@ -64,6 +64,9 @@ public:
     // One pass over the picture: writes every byte of LevelData and every pixel of the destination
     // and preview bitmaps. brightness in -255..255, contrast in 80..200 (percent).
     void ConvertImage(int brightness, int contrast);
+    // The same levels as ConvertImage, written to LevelData alone: what an export needs. Reads only
+    // the source picture; the result pictures need not be sized.
+    void ConvertLevels(int brightness, int contrast);
 
     std::string StatusText() const { return SizeText(ImageWidth, ImageHeight); }
 
@@ -71,6 +74,8 @@ private:
     // ConvertImage with dithering: the grays of the whole picture first, then the levels Dither
     // chooses for them.
     void ConvertDithered(int brightness, std::span<const std::uint8_t> curve);
+    // The levels of ConvertDithered into LevelData, without painting the shades.
+    void DitherLevels(int brightness, std::span<const std::uint8_t> curve);
 };
 
 } // namespace dithora

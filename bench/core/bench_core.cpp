@@ -98,6 +98,46 @@ void BM_DesktopConversionToFloor(benchmark::State& state) {
                            }}},
                          CallsPerTurn);
 }
+// The levels alone, what the command line and the export need, against floor (a).
+void BM_LevelsToFloor(benchmark::State& state) {
+    const int colorCount = static_cast<int>(state.range(0));
+    const int contrast = 100;
+    TStandaloneConversion conversion;
+    if (!Prepare(conversion, colorCount)) {
+        state.SkipWithError("picture refused");
+        return;
+    }
+    const bench::TLevelTable table = bench::LevelTable(colorCount, Brightness, contrast);
+    std::vector<std::uint8_t> floorLevels(conversion.LevelData.size());
+    conversion.ConvertLevels(Brightness, contrast);
+    bench::FloorKernel(conversion.Source, table, floorLevels);
+    if (floorLevels != conversion.LevelData) {
+        state.SkipWithError("the floor kernel's levels differ from ConvertLevels'");
+        return;
+    }
+    bench::RunAlternated(state,
+                         {{"levels",
+                           [&] {
+                               conversion.ConvertLevels(Brightness, contrast);
+                               benchmark::DoNotOptimize(conversion.LevelData.data());
+                               benchmark::ClobberMemory();
+                           }},
+                          {"floor",
+                           [&] {
+                               bench::FloorKernel(conversion.Source, table, floorLevels);
+                               benchmark::DoNotOptimize(floorLevels.data());
+                               benchmark::ClobberMemory();
+                           }}},
+                         CallsPerTurn);
+}
+BENCHMARK(BM_LevelsToFloor)
+    ->ArgName("levels")
+    ->Arg(4)
+    ->Arg(2)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_DesktopConversionToFloor)
     ->ArgName("levels")
     ->Arg(4)

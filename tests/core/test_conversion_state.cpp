@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace dithora {
@@ -275,6 +276,58 @@ TEST_F(ConversionStateTest, FullSizePictureFollowsTheExactCurve) {
             EXPECT_EQ(wrong, 0);
         }
     }
+}
+
+// The export's path: levels alone, with no result bitmaps bound or sized, equal to the whole
+// conversion's levels for every level count and a spread of settings.
+TEST_F(ConversionStateTest, LevelsAloneMatchTheWholeConversionAndTouchNoBitmap) {
+    std::uint32_t seed = 777;
+    const TBitmap picture = MakePicture(37, 11, [&](int, int) {
+        seed = seed * 1103515245u + 12345u;
+        return TPixel{static_cast<std::uint8_t>(seed >> 8), static_cast<std::uint8_t>(seed >> 16),
+                      static_cast<std::uint8_t>(seed >> 24)};
+    });
+    const std::array<std::array<int, 2>, 4> settings = {{{0, 100}, {-255, 80}, {255, 200}, {-300, 400}}};
+    for (int colorCount : {2, 4, 8}) {
+        for (const auto& [brightness, contrast] : settings) {
+            SCOPED_TRACE(testing::Message() << colorCount << " levels, " << brightness << ", " << contrast);
+            State.ColorCount = colorCount;
+            ASSERT_EQ(Open(picture, brightness, contrast), std::nullopt);
+            const std::vector<std::uint8_t> whole = State.LevelData;
+
+            TBitmap source;
+            TConversionState levelsOnly;
+            levelsOnly.SourceBitmap = &source;
+            levelsOnly.ColorCount = colorCount;
+            TBitmap candidate = picture;
+            ASSERT_EQ(levelsOnly.AdmitPicture(candidate), std::nullopt);
+            levelsOnly.ConvertLevels(brightness, contrast);
+            EXPECT_EQ(levelsOnly.LevelData, whole);
+        }
+    }
+}
+
+// The levels alone check what they read before writing: a source smaller than the picture or a
+// level buffer of the wrong size throws, and the levels stay as they were.
+TEST_F(ConversionStateTest, LevelsAloneRefuseMismatchedInputsBeforeWriting) {
+    ASSERT_EQ(Open(MakePicture(6, 4, Pattern)), std::nullopt);
+    const std::vector<std::uint8_t> before = State.LevelData;
+    State.PreviewBitmap = nullptr;
+    State.DestinationBitmap = nullptr;
+    State.ConvertLevels(0, 100); // needs neither result bitmap
+    EXPECT_EQ(State.LevelData, before);
+    State.ImageWidth = 7;
+    EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
+    State.ImageWidth = 6;
+    Source.SetHeight(3);
+    EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
+    Source.SetHeight(4);
+    State.ColorCount = 3;
+    EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
+    State.ColorCount = 4;
+    State.SourceBitmap = nullptr;
+    EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
+    EXPECT_EQ(State.LevelData, before);
 }
 
 } // namespace
