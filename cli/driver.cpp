@@ -295,12 +295,14 @@ std::optional<std::string> VerifyExport(const Options& options, const Job& job, 
     return std::nullopt;
 }
 
-int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
+// state is the one conversion of the whole batch: each picture admitted into it replaces the last, and
+// its level buffer is reused, so a batch does not give memory back and fault it in again a picture.
+int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter,
+               TConversionState& state) {
     const auto fail = [&reporter](const std::string& line) {
         reporter.Line(line);
         return ExitFailure;
     };
-    TConversionState state;
     if (const auto failure = LoadAndConvert(options, job, state)) {
         return fail(*failure);
     }
@@ -383,12 +385,13 @@ int RunConverter(const Options& options, DriverStreams& streams) {
     const auto& jobs = std::get<std::vector<Job>>(planned);
     Reporter reporter(streams, jobs.size(), options.Quiet);
     int status = ExitSuccess;
+    TConversionState conversion;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         reporter.Starting(i, jobs[i].Input);
         int result = ExitFailure;
         try {
             result = options.Unpack ? UnpackOne(options, jobs[i], streams, reporter)
-                                    : ConvertOne(options, jobs[i], streams, reporter);
+                                    : ConvertOne(options, jobs[i], streams, reporter, conversion);
         } catch (const std::bad_alloc&) {
             reporter.Line(AboutInput(jobs[i].Input, OutOfMemoryText));
         } catch (const std::exception& error) {
