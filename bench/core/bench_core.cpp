@@ -102,7 +102,7 @@ void BM_DesktopConversionToFloor(benchmark::State& state) {
 void BM_LevelsToFloor(benchmark::State& state) {
     const int colorCount = static_cast<int>(state.range(0));
     const int contrast = 100;
-    TStandaloneConversion conversion;
+    TConversionState conversion;
     if (!Prepare(conversion, colorCount)) {
         state.SkipWithError("picture refused");
         return;

@@ -278,8 +278,8 @@ TEST_F(ConversionStateTest, FullSizePictureFollowsTheExactCurve) {
     }
 }
 
-// The export's path: levels alone, with no result bitmaps bound or sized, equal to the whole
-// conversion's levels for every level count and a spread of settings.
+// The export's path: levels alone, with the result pictures never sized, equal to the whole
+// conversion's levels for every level count, dithering mode and a spread of settings.
 TEST_F(ConversionStateTest, LevelsAloneMatchTheWholeConversionAndTouchNoBitmap) {
     std::uint32_t seed = 777;
     const TBitmap picture = MakePicture(37, 11, [&](int, int) {
@@ -288,21 +288,27 @@ TEST_F(ConversionStateTest, LevelsAloneMatchTheWholeConversionAndTouchNoBitmap) 
                       static_cast<std::uint8_t>(seed >> 24)};
     });
     const std::array<std::array<int, 2>, 4> settings = {{{0, 100}, {-255, 80}, {255, 200}, {-300, 400}}};
-    for (int colorCount : {2, 4, 8}) {
-        for (const auto& [brightness, contrast] : settings) {
-            SCOPED_TRACE(testing::Message() << colorCount << " levels, " << brightness << ", " << contrast);
-            State.ColorCount = colorCount;
-            ASSERT_EQ(Open(picture, brightness, contrast), std::nullopt);
-            const std::vector<std::uint8_t> whole = State.LevelData;
+    for (const TDitherMode mode : {TDitherMode::None, TDitherMode::Ordered, TDitherMode::FloydSteinberg,
+                                   TDitherMode::Atkinson, TDitherMode::Dbs}) {
+        for (int colorCount : {2, 4, 8}) {
+            for (const auto& [brightness, contrast] : settings) {
+                SCOPED_TRACE(testing::Message() << DitherModeName(mode) << ", " << colorCount << " levels, "
+                                                << brightness << ", " << contrast);
+                State.ColorCount = colorCount;
+                State.DitherMode = mode;
+                ASSERT_EQ(Open(picture, brightness, contrast), std::nullopt);
+                const std::vector<std::uint8_t> whole = State.LevelData;
 
-            TBitmap source;
-            TConversionState levelsOnly;
-            levelsOnly.SourceBitmap = &source;
-            levelsOnly.ColorCount = colorCount;
-            TBitmap candidate = picture;
-            ASSERT_EQ(levelsOnly.AdmitPicture(candidate), std::nullopt);
-            levelsOnly.ConvertLevels(brightness, contrast);
-            EXPECT_EQ(levelsOnly.LevelData, whole);
+                TConversionState levelsOnly;
+                levelsOnly.ColorCount = colorCount;
+                levelsOnly.DitherMode = mode;
+                TBitmap candidate = picture;
+                ASSERT_EQ(levelsOnly.AdmitPicture(candidate), std::nullopt);
+                levelsOnly.ConvertLevels(brightness, contrast);
+                EXPECT_EQ(levelsOnly.LevelData, whole);
+                EXPECT_EQ(levelsOnly.Destination.Width(), 0);
+                EXPECT_EQ(levelsOnly.Preview.Width(), 0);
+            }
         }
     }
 }
@@ -312,9 +318,9 @@ TEST_F(ConversionStateTest, LevelsAloneMatchTheWholeConversionAndTouchNoBitmap) 
 TEST_F(ConversionStateTest, LevelsAloneRefuseMismatchedInputsBeforeWriting) {
     ASSERT_EQ(Open(MakePicture(6, 4, Pattern)), std::nullopt);
     const std::vector<std::uint8_t> before = State.LevelData;
-    State.PreviewBitmap = nullptr;
-    State.DestinationBitmap = nullptr;
-    State.ConvertLevels(0, 100); // needs neither result bitmap
+    Destination = TBitmap();
+    Preview = TBitmap();
+    State.ConvertLevels(0, 100); // needs neither result picture
     EXPECT_EQ(State.LevelData, before);
     State.ImageWidth = 7;
     EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
@@ -325,8 +331,9 @@ TEST_F(ConversionStateTest, LevelsAloneRefuseMismatchedInputsBeforeWriting) {
     State.ColorCount = 3;
     EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
     State.ColorCount = 4;
-    State.SourceBitmap = nullptr;
+    State.LevelData.pop_back();
     EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
+    State.LevelData.push_back(before.back());
     EXPECT_EQ(State.LevelData, before);
 }
 
