@@ -178,7 +178,7 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
 void TConversionState::DitherLevels(int brightness, std::span<const std::uint8_t> curve) {
     const int width = ImageWidth;
     const int height = ImageHeight;
-    // The gray of each channel sum, as steps 1 to 5 give it.
+    // The gray of each channel sum: its mean, moved by the brightness, through the contrast curve.
     std::array<std::uint8_t, ChannelSumCount> grayOf{};
     for (int sum = 0; sum < ChannelSumCount; ++sum) {
         grayOf[static_cast<std::size_t>(sum)] =

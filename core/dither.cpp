@@ -1,5 +1,7 @@
 #include "core/dither.h"
 
+#include "core/shade.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -26,8 +28,7 @@ constexpr TModeName ModeNames[] = {
 // The shades of one level count: shade q is q x Step, the lightest MaxShade (252 for 8 levels).
 struct TShades {
     explicit TShades(int colorCount)
-        : Count(colorCount), Step(255 / (colorCount - 1)),
-          MaxShade((colorCount - 1) * (255 / (colorCount - 1))) {}
+        : Count(colorCount), Step(ShadeOf(1, colorCount)), MaxShade(ShadeOf(colorCount - 1, colorCount)) {}
     int Count;
     int Step;
     int MaxShade;
@@ -435,7 +436,8 @@ std::optional<TDitherMode> DitherModeFromName(std::string_view name) {
 }
 
 int ShadeOf(int q, int colorCount) {
-    return q * (255 / (colorCount - 1));
+    // Shade index q is level colorCount - 1 - q: levels count darkness.
+    return ShadeOfLevel(colorCount - 1 - q, colorCount);
 }
 
 void Dither(std::span<const std::uint8_t> grays, int width, int height, int colorCount, TDitherMode mode,
