@@ -5,7 +5,10 @@
 #include "cli/layer_check.h"
 #include "cli/picture_io.h"
 #include "core/conversion_state.h"
+#include "core/picture_placement.h"
+#include "export/c_writer.h"
 #include "export/export_command.h"
+#include "export/export_texts.h"
 #include "export/layer_reader.h"
 #include "export/layers.h"
 #include "platform/picture_loader.h"
@@ -177,6 +180,10 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
             }
         } else {
             job.Format = options.Format.value_or(DefaultFormatFor(output));
+            if (job.Format == OutputFormat::Bin && (options.Symbol || options.FinalNewline)) {
+                return std::string(options.Symbol ? "--symbol" : "--final-newline") +
+                       " has no meaning for the binary output " + output + ": give --format asm, clip or c";
+            }
         }
         job.Output = output == StandardOutput ? output : Absolute(output);
         jobs.push_back(std::move(job));
@@ -203,6 +210,7 @@ TExportTarget TargetFor(OutputFormat format) {
     case OutputFormat::Clip:
         return TargetClipboard;
     case OutputFormat::Bin:
+    case OutputFormat::C:
         break;
     }
     return TargetBinaryFile;
@@ -228,22 +236,95 @@ std::string AboutInput(const std::string& input, const std::string& text) {
     return Escaped(input) + ": " + WithNameEscaped(text, input);
 }
 
-// Loads the job's input and converts it with the options; the line to report when it can't be.
-std::optional<std::string> LoadAndConvert(const Options& options, const Job& job, TConversionState& state) {
+// The picture as --crop and --fit place it: loaded only as far as the placement needs, then cut and
+// scaled. A crop that --fit can't take whole is a usage error of this input.
+struct Placed {
+    TBitmap Picture;
+    std::optional<std::string> UsageProblem;
+};
+
+// The job's picture, from its file or from standard input, only its top-left keepWidth x keepHeight
+// part.
+TBitmap LoadInput(const std::string& input, int keepWidth, int keepHeight) {
+    return input == StandardInput ? LoadPictureFromStream(stdin, keepWidth, keepHeight)
+                                  : LoadPicture(input, keepWidth, keepHeight);
+}
+
+Placed LoadPlaced(const Options& options, const std::string& input) {
+    const std::optional<CropRect>& crop = options.Crop;
+    if (!crop && !options.Fit) {
+        return {LoadInput(input, MaxImageWidth, MaxImageHeight), std::nullopt};
+    }
+    if (!crop) {
+        // One pixel more than is taken whole shows a picture that is too large.
+        TBitmap whole = LoadInput(input, MaxPlacedSourceSide + 1, MaxPlacedSourceSide + 1);
+        if (whole.Width() > MaxPlacedSourceSide || whole.Height() > MaxPlacedSourceSide) {
+            return {{},
+                    "is larger than " + std::to_string(MaxPlacedSourceSide) + " x " +
+                        std::to_string(MaxPlacedSourceSide) + ", too large for --fit: give a --crop"};
+        }
+        return {FitPicture(whole, MaxImageWidth, MaxImageHeight), std::nullopt};
+    }
+    // Without --fit only the top-left 240 x 128 of the crop is kept.
+    const int keptWidth = options.Fit ? crop->Width : std::min(crop->Width, MaxImageWidth);
+    const int keptHeight = options.Fit ? crop->Height : std::min(crop->Height, MaxImageHeight);
+    const TBitmap loaded = LoadInput(input, crop->X + keptWidth, crop->Y + keptHeight);
+    const std::string rect = std::to_string(crop->X) + "," + std::to_string(crop->Y) + "," +
+                             std::to_string(crop->Width) + "," + std::to_string(crop->Height);
+    // The loader keeps at most the crop's far edges, so a picture narrower or lower than them shows its
+    // true width or height.
+    const std::string wide = "(it is " + std::to_string(loaded.Width()) + " pixels wide)";
+    const std::string high = "(it is " + std::to_string(loaded.Height()) + " pixels high)";
+    if (crop->X >= loaded.Width() || crop->Y >= loaded.Height()) {
+        return {{},
+                "--crop " + rect + " starts outside the picture " +
+                    (crop->X >= loaded.Width() ? wide : high)};
+    }
+    if (options.Fit && (loaded.Width() < crop->X + crop->Width || loaded.Height() < crop->Y + crop->Height)) {
+        return {{},
+                "--crop " + rect +
+                    (loaded.Width() < crop->X + crop->Width
+                         ? " reaches past the picture's right edge " + wide
+                         : " reaches past the picture's bottom edge " + high) +
+                    ", and --fit scales the whole crop"};
+    }
+    // The crop, cut to the picture.
+    const PictureRect part{crop->X, crop->Y, std::min(keptWidth, loaded.Width() - crop->X),
+                           std::min(keptHeight, loaded.Height() - crop->Y)};
+    TBitmap cropped = CropPicture(loaded, part);
+    if (options.Fit) {
+        return {FitPicture(cropped, MaxImageWidth, MaxImageHeight), std::nullopt};
+    }
+    return {std::move(cropped), std::nullopt};
+}
+
+// A line to report about one job, and the exit status it gives.
+struct JobProblem {
+    std::string Line;
+    int Status = ExitFailure;
+};
+
+// Loads the job's input, places it (--crop, --fit) and converts it with the options; what to report
+// when it can't be.
+std::optional<JobProblem> LoadAndConvert(const Options& options, const Job& job, TConversionState& state) {
     state.ColorCount = options.Levels;
     state.RleCompressed = options.Rle;
     state.DitherMode = options.Dither;
+    state.Inverted = options.Invert;
     TBitmap candidate;
     try {
-        candidate = job.Input == StandardInput ? LoadPictureFromStream(stdin, MaxImageWidth, MaxImageHeight)
-                                               : LoadPicture(job.Input, MaxImageWidth, MaxImageHeight);
+        Placed placed = LoadPlaced(options, job.Input);
+        if (placed.UsageProblem) {
+            return JobProblem{Escaped(job.Input) + ": " + *placed.UsageProblem, ExitUsage};
+        }
+        candidate = std::move(placed.Picture);
     } catch (const Exception& error) {
-        return AboutInput(job.Input, error.what());
+        return JobProblem{AboutInput(job.Input, error.what())};
     } catch (const std::bad_alloc&) {
-        return AboutInput(job.Input, OutOfMemoryText);
+        return JobProblem{AboutInput(job.Input, OutOfMemoryText)};
     }
     if (const auto refusal = state.AdmitPicture(candidate)) {
-        return AboutInput(job.Input, refusal->Text);
+        return JobProblem{AboutInput(job.Input, refusal->Text)};
     }
     // The export needs the levels alone; the shaded pictures are made only for --preview.
     if (options.Preview) {
@@ -253,6 +334,21 @@ std::optional<std::string> LoadAndConvert(const Options& options, const Job& job
         state.ConvertLevels(options.Brightness, options.Contrast);
     }
     return std::nullopt;
+}
+
+// The export's bytes: the C source, or what the desktop export builds with the data choices.
+ExportProduct BuildProduct(const Options& options, const Job& job, const TConversionState& state,
+                           const ExportChoices& choices) {
+    ExportProduct product;
+    if (job.Format == OutputFormat::C) {
+        product.Data = BuildCSource(PictureOf(state), options.Layout, options.Symbol.value_or(""));
+        return product;
+    }
+    DataChoices data;
+    data.Symbol = options.Symbol.value_or("");
+    data.FinalNewline = options.FinalNewline;
+    data.Layout = options.Layout;
+    return BuildExport(PictureOf(state), choices, data);
 }
 
 // Makes the export file and the preview ready side by side in outputs, to be committed together, so
@@ -280,14 +376,23 @@ std::optional<std::string> PrepareOutputs(const Options& options, const Job& job
 }
 
 // --verify: what the export file holds, read back from the disk before it takes the target's name,
-// against the converted layers. The line to report when they differ.
+// against the converted layers in the chosen layout, with the labels, equates and final line break
+// the options ask for. The line to report when they differ.
 std::optional<std::string> VerifyExport(const Options& options, const Job& job, const TConversionState& state,
                                         const ExportProduct& product, const OutputGroup& outputs) {
     const std::optional<std::string> written =
         job.Output == StandardOutput ? std::optional<std::string>(product.Data) : outputs.ReadBack(0);
-    const std::vector<std::uint8_t> layers = PackLayers(state.LevelData, state.ColorCount);
+    const PackedLayers packed = PackPicture(PictureOf(state), options.Layout);
+    TextExpectations expect;
+    expect.Symbol = job.Format == OutputFormat::C ? options.Symbol.value_or(std::string(DefaultCSymbol))
+                                                  : options.Symbol.value_or("");
+    expect.FinalNewline = options.FinalNewline;
+    if (options.Symbol && job.Format != OutputFormat::C) {
+        expect.Equates = DataEquates(*options.Symbol, state.ImageWidth, state.ImageHeight, state.ColorCount,
+                                     packed.LayerSize, product.LayerEndOffsets);
+    }
     const auto problem =
-        written ? CheckExport(*written, job.Format, options.Rle, layers, LayerCountFor(state.ColorCount))
+        written ? CheckExport(*written, job.Format, options.Rle, packed.Bytes, packed.LayerCount, expect)
                 : std::optional<std::string>("verification failed: can't read it back");
     if (problem) {
         return Shown(job.Output) + ": " + *problem;
@@ -303,15 +408,16 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         reporter.Line(line);
         return ExitFailure;
     };
-    if (const auto failure = LoadAndConvert(options, job, state)) {
-        return fail(*failure);
+    if (const auto problem = LoadAndConvert(options, job, state)) {
+        reporter.Line(problem->Line);
+        return problem->Status;
     }
 
     ExportChoices choices;
     choices.ExportTarget = TargetFor(job.Format);
     choices.AsmDialect = AsmDialectOf(options.Dialect);
     choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
-    const ExportProduct product = BuildExport(state, choices);
+    const ExportProduct product = BuildProduct(options, job, state, choices);
 
     OutputGroup outputs;
     if (const auto failure = PrepareOutputs(options, job, state, product, outputs)) {
@@ -331,7 +437,9 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         return fail(*failure);
     }
 
-    if (!options.Quiet) {
+    if (!options.Quiet && job.Format == OutputFormat::C) {
+        reporter.Line(std::string(texts::ExportedAt) + Shown(job.Output));
+    } else if (!options.Quiet) {
         // The clipboard text went to a file or standard output instead of a clipboard; it is reported
         // like the text file, since the desktop's clipboard message would tell the user to paste.
         ExportChoices reported = choices;
@@ -350,7 +458,7 @@ int UnpackOne(const Options& options, const Job& job, DriverStreams& streams, Re
         return ExitFailure;
     }
     auto unpacked = UnpackLayers(AsBytes(*file), options.Rle, options.Levels, options.Width.value_or(0),
-                                 options.Height.value_or(0));
+                                 options.Height.value_or(0), options.Layout);
     if (const auto* problem = std::get_if<std::string>(&unpacked)) {
         reporter.Line(AboutInput(job.Input, *problem));
         return ExitFailure;
@@ -372,6 +480,11 @@ int UnpackOne(const Options& options, const Job& job, DriverStreams& streams, Re
 
 } // namespace
 
+std::string BatchSummary(std::size_t done, std::size_t failed, bool unpacked) {
+    return std::to_string(done) + (done == 1 ? " picture " : " pictures ") +
+           (unpacked ? "unpacked" : "exported") + ", " + std::to_string(failed) + " failed";
+}
+
 std::string UsageMessage(const std::string& reason) {
     return "dithora-convert: " + reason + "\nTry 'dithora-convert --help' for more information.\n";
 }
@@ -386,6 +499,7 @@ int RunConverter(const Options& options, DriverStreams& streams) {
     Reporter reporter(streams, jobs.size(), options.Quiet);
     int status = ExitSuccess;
     TConversionState conversion;
+    std::size_t failed = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         reporter.Starting(i, jobs[i].Input);
         int result = ExitFailure;
@@ -398,8 +512,13 @@ int RunConverter(const Options& options, DriverStreams& streams) {
             reporter.Line(AboutInput(jobs[i].Input, error.what()));
         }
         if (result != ExitSuccess) {
-            status = ExitFailure;
+            ++failed;
+            // A usage problem of one input outweighs a failure of another.
+            status = std::max(status, result);
         }
+    }
+    if (jobs.size() > 1 && !options.Quiet) {
+        reporter.Line(BatchSummary(jobs.size() - failed, failed, options.Unpack));
     }
     return status;
 }

@@ -21,6 +21,9 @@ struct DriverStreams {
 // printing the one-line reason; ExitFailure when any input or output failed, after its message.
 int RunConverter(const Options& options, DriverStreams& streams);
 
+// The line that ends a batch of several inputs, unless --quiet: "12 pictures exported, 1 failed".
+std::string BatchSummary(std::size_t done, std::size_t failed, bool unpacked);
+
 // What a usage error prints: the reason, then where to find the usage.
 std::string UsageMessage(const std::string& reason);
 

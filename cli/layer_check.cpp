@@ -1,5 +1,6 @@
 #include "cli/layer_check.h"
 
+#include "export/c_writer.h"
 #include "export/layer_reader.h"
 #include "export/rle.h"
 
@@ -16,7 +17,8 @@ std::string DecodeError(const std::string& what) {
 } // namespace
 
 std::optional<std::string> CheckExport(std::string_view written, OutputFormat format, bool rle,
-                                       std::span<const std::uint8_t> layers, int layerCount) {
+                                       std::span<const std::uint8_t> layers, int layerCount,
+                                       const TextExpectations& expect) {
     const std::size_t layerSize = layers.size() / static_cast<std::size_t>(layerCount);
     std::vector<std::uint8_t> decoded;
     if (format == OutputFormat::Bin) {
@@ -32,9 +34,21 @@ std::optional<std::string> CheckExport(std::string_view written, OutputFormat fo
             decoded.assign(bytes.begin(), bytes.end());
         }
     } else {
-        const auto textLayers = ParseAsmLayers(written);
+        std::vector<Equate> equates;
+        const auto textLayers = format == OutputFormat::C ? ParseCSourceLayers(written, expect.Symbol)
+                                                          : ParseAsmLayers(written, expect.Symbol, &equates);
         if (!textLayers) {
-            return DecodeError("the text is not assembler data as exported");
+            return DecodeError(format == OutputFormat::C ? "the text is not a C source as exported"
+                                                         : "the text is not assembler data as exported");
+        }
+        if (format != OutputFormat::C) {
+            if (equates != expect.Equates) {
+                return DecodeError("the equates differ from the picture's sizes");
+            }
+            if (written.ends_with("\r\n") != expect.FinalNewline) {
+                return DecodeError(expect.FinalNewline ? "the text does not end with a line break"
+                                                       : "the text ends with a line break");
+            }
         }
         if (textLayers->size() != static_cast<std::size_t>(layerCount)) {
             return DecodeError("the text holds " + std::to_string(textLayers->size()) + " layers, not " +

@@ -2,7 +2,9 @@
 
 #include "cli/escape.h"
 #include "core/conversion_state.h"
+#include "core/picture_placement.h"
 #include "core/quantiser.h"
+#include "export/data_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,7 +30,14 @@ enum class OptionId {
     Unpack,
     Width,
     Height,
-    Dither
+    Dither,
+    Symbol,
+    FinalNewline,
+    Invert,
+    BitOrder,
+    RowPad,
+    Crop,
+    Fit
 };
 
 struct OptionSpec {
@@ -39,14 +48,29 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec OptionTable[] = {
-    {OptionId::Output, 'o', "output", true},     {OptionId::Format, 'f', "format", true},
-    {OptionId::Levels, 'l', "levels", true},     {OptionId::Brightness, 'b', "brightness", true},
-    {OptionId::Contrast, 'c', "contrast", true}, {OptionId::Dialect, 'd', "dialect", true},
-    {OptionId::Rle, 'r', "rle", false},          {OptionId::Preview, 0, "preview", true},
-    {OptionId::Verify, 0, "verify", false},      {OptionId::Quiet, 'q', "quiet", false},
-    {OptionId::Help, 'h', "help", false},        {OptionId::Version, 0, "version", false},
-    {OptionId::Unpack, 0, "unpack", false},      {OptionId::Width, 0, "width", true},
-    {OptionId::Height, 0, "height", true},       {OptionId::Dither, 0, "dither", true},
+    {OptionId::Output, 'o', "output", true},
+    {OptionId::Format, 'f', "format", true},
+    {OptionId::Levels, 'l', "levels", true},
+    {OptionId::Brightness, 'b', "brightness", true},
+    {OptionId::Contrast, 'c', "contrast", true},
+    {OptionId::Dialect, 'd', "dialect", true},
+    {OptionId::Rle, 'r', "rle", false},
+    {OptionId::Preview, 0, "preview", true},
+    {OptionId::Verify, 0, "verify", false},
+    {OptionId::Quiet, 'q', "quiet", false},
+    {OptionId::Help, 'h', "help", false},
+    {OptionId::Version, 0, "version", false},
+    {OptionId::Unpack, 0, "unpack", false},
+    {OptionId::Width, 0, "width", true},
+    {OptionId::Height, 0, "height", true},
+    {OptionId::Dither, 0, "dither", true},
+    {OptionId::Symbol, 0, "symbol", true},
+    {OptionId::FinalNewline, 0, "final-newline", false},
+    {OptionId::Invert, 0, "invert", false},
+    {OptionId::BitOrder, 0, "bit-order", true},
+    {OptionId::RowPad, 0, "row-pad", false},
+    {OptionId::Crop, 0, "crop", true},
+    {OptionId::Fit, 0, "fit", false},
 };
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -115,6 +139,28 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
+// Far beyond any picture a loader takes, small enough that X + W can't overflow.
+constexpr int MaxCropCoordinate = 1'000'000;
+
+// "X,Y,W,H": four whole numbers, nothing around them.
+std::optional<CropRect> ParseCrop(std::string_view text) {
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const auto comma = text.find(',');
+        if ((i < 3) != (comma != std::string_view::npos)) {
+            return std::nullopt;
+        }
+        const std::string_view part = text.substr(0, comma);
+        const auto value = ParseInRange(part, i < 2 ? 0 : 1, MaxCropCoordinate);
+        if (!value || part.front() == '+') {
+            return std::nullopt;
+        }
+        values[i] = *value;
+        text = i < 3 ? text.substr(comma + 1) : std::string_view();
+    }
+    return CropRect{values[0], values[1], values[2], values[3]};
+}
+
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -135,8 +181,10 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
             options.Format = OutputFormat::Clip;
         } else if (value == "bin") {
             options.Format = OutputFormat::Bin;
+        } else if (value == "c") {
+            options.Format = OutputFormat::C;
         } else {
-            return "invalid format " + Quoted(value) + ": use asm, clip or bin";
+            return "invalid format " + Quoted(value) + ": use asm, clip, bin or c";
         }
         return std::nullopt;
     case OptionId::Levels: {
@@ -222,6 +270,45 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
         options.Height = *height;
         return std::nullopt;
     }
+    case OptionId::Symbol:
+        if (!IsValidSymbol(value)) {
+            return "invalid symbol " + Quoted(value) +
+                   ": use a letter or _ followed by letters, digits or _ (at most " +
+                   std::to_string(MaxSymbolLength) + " characters)";
+        }
+        options.Symbol = std::string(value);
+        return std::nullopt;
+    case OptionId::FinalNewline:
+        options.FinalNewline = true;
+        return std::nullopt;
+    case OptionId::Invert:
+        options.Invert = true;
+        return std::nullopt;
+    case OptionId::BitOrder:
+        if (value == "msb") {
+            options.Layout.Order = BitOrder::MsbFirst;
+        } else if (value == "lsb") {
+            options.Layout.Order = BitOrder::LsbFirst;
+        } else {
+            return "invalid bit order " + Quoted(value) + ": use msb or lsb";
+        }
+        return std::nullopt;
+    case OptionId::RowPad:
+        options.Layout.RowPad = true;
+        return std::nullopt;
+    case OptionId::Crop: {
+        const auto crop = ParseCrop(value);
+        if (!crop) {
+            return "invalid crop " + Quoted(value) +
+                   ": use X,Y,W,H, whole numbers with X and Y from 0 and W and H from 1, up to " +
+                   std::to_string(MaxCropCoordinate);
+        }
+        options.Crop = *crop;
+        return std::nullopt;
+    }
+    case OptionId::Fit:
+        options.Fit = true;
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -246,10 +333,18 @@ std::optional<std::string> CheckCombination(const Options& options, const std::s
     }
     if (options.Unpack) {
         constexpr std::pair<OptionId, std::string_view> meaningless[] = {
-            {OptionId::Format, "--format"},     {OptionId::Brightness, "--brightness"},
-            {OptionId::Contrast, "--contrast"}, {OptionId::Dialect, "--dialect"},
-            {OptionId::Preview, "--preview"},   {OptionId::Verify, "--verify"},
+            {OptionId::Format, "--format"},
+            {OptionId::Brightness, "--brightness"},
+            {OptionId::Contrast, "--contrast"},
+            {OptionId::Dialect, "--dialect"},
+            {OptionId::Preview, "--preview"},
+            {OptionId::Verify, "--verify"},
             {OptionId::Dither, "--dither"},
+            {OptionId::Symbol, "--symbol"},
+            {OptionId::FinalNewline, "--final-newline"},
+            {OptionId::Invert, "--invert"},
+            {OptionId::Crop, "--crop"},
+            {OptionId::Fit, "--fit"},
         };
         for (const auto& [id, name] : meaningless) {
             if (given.contains(id)) {
@@ -272,6 +367,27 @@ std::optional<std::string> CheckCombination(const Options& options, const std::s
     }
     if (several && options.Preview) {
         return "--preview takes a single input";
+    }
+    if (options.Crop) {
+        // Only the part a crop keeps is loaded: the kept part must lie within what a loader holds.
+        const CropRect& crop = *options.Crop;
+        const int keptWidth = options.Fit ? crop.Width : std::min(crop.Width, MaxImageWidth);
+        const int keptHeight = options.Fit ? crop.Height : std::min(crop.Height, MaxImageHeight);
+        if (crop.X + keptWidth > MaxPlacedSourceSide || crop.Y + keptHeight > MaxPlacedSourceSide) {
+            return "--crop " + std::to_string(crop.X) + "," + std::to_string(crop.Y) + "," +
+                   std::to_string(crop.Width) + "," + std::to_string(crop.Height) +
+                   (options.Fit ? " with --fit" : "") + " reaches beyond the first " +
+                   std::to_string(MaxPlacedSourceSide) + " x " + std::to_string(MaxPlacedSourceSide) +
+                   " pixels of a picture";
+        }
+    }
+    if (options.Format == OutputFormat::Bin) {
+        if (options.Symbol) {
+            return "--symbol has no meaning with --format bin: binary data has no labels";
+        }
+        if (options.FinalNewline) {
+            return "--final-newline has no meaning with --format bin";
+        }
     }
     return std::nullopt;
 }
@@ -366,7 +482,95 @@ OutputFormat DefaultFormatFor(std::string_view outputPath) {
 }
 
 std::string_view ExtensionFor(OutputFormat format) {
-    return format == OutputFormat::Bin ? ".bin" : ".asm";
+    switch (format) {
+    case OutputFormat::Bin:
+        return ".bin";
+    case OutputFormat::C:
+        return ".c";
+    case OutputFormat::Asm:
+    case OutputFormat::Clip:
+        break;
+    }
+    return ".asm";
+}
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The arguments of one file's text, as ExpandArgumentFiles describes.
+std::vector<std::string> ArgumentsOfFile(std::string_view text) {
+    std::vector<std::string> out;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        line = Trimmed(line);
+        if (line.starts_with('#')) {
+            continue;
+        }
+        for (std::size_t at = line.find('#'); at != std::string_view::npos; at = line.find('#', at + 1)) {
+            if (line[at - 1] == ' ' || line[at - 1] == '\t') {
+                line = Trimmed(line.substr(0, at));
+                break;
+            }
+        }
+        if (!line.empty()) {
+            out.emplace_back(line);
+        }
+    }
+    return out;
+}
+
+std::optional<UsageError> Expand(std::span<const std::string> args, const ArgumentFileReader& readFile,
+                                 int depth, bool& optionsEnded, std::vector<std::string>& out) {
+    for (const std::string& arg : args) {
+        if (optionsEnded || !arg.starts_with('@')) {
+            if (arg == "--") {
+                optionsEnded = true;
+            }
+            out.push_back(arg);
+            continue;
+        }
+        const std::string name = arg.substr(1);
+        if (name.empty()) {
+            return UsageError{"invalid argument file '': give a file name after @"};
+        }
+        if (depth >= MaxArgumentFileDepth) {
+            return UsageError{"argument file " + Quoted(name) + " is nested more than " +
+                              std::to_string(MaxArgumentFileDepth) + " deep"};
+        }
+        const auto text = readFile(name);
+        if (!text) {
+            return UsageError{"can't read argument file " + Quoted(name)};
+        }
+        const std::vector<std::string> inner = ArgumentsOfFile(*text);
+        if (auto error = Expand(inner, readFile, depth + 1, optionsEnded, out)) {
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<std::vector<std::string>, UsageError> ExpandArgumentFiles(std::span<const std::string> args,
+                                                                       const ArgumentFileReader& readFile) {
+    std::vector<std::string> out;
+    bool optionsEnded = false;
+    if (auto error = Expand(args, readFile, 0, optionsEnded, out)) {
+        return *error;
+    }
+    return out;
 }
 
 std::optional<PictureFileType> PictureTypeFor(std::string_view path) {
@@ -389,8 +593,8 @@ Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to 
 
   -o, --output PATH      output file, or a folder for several inputs; "-" is standard output
                          (default: beside each input, named after it)
-  -f, --format asm|clip|bin   asm: the text file; clip: the clipboard text; bin: the binary file
-                         (default: bin for a .bin output, asm otherwise)
+  -f, --format asm|clip|bin|c   asm: the text file; clip: the clipboard text; bin: the binary
+                         file; c: a C source (default: bin for a .bin output, asm otherwise)
   -l, --levels 2|4|8     gray levels (default 4)
   -b, --brightness N     -255..255 (default 0)
   -c, --contrast N       80..200 (default 100)
@@ -400,15 +604,40 @@ Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to 
                          how grays between the levels are shown (default none): ordered by an
                          8 x 8 Bayer matrix, by error diffusion (Floyd-Steinberg, Atkinson), or
                          by direct binary search, the closest to the picture and the slowest
+      --symbol NAME      name the labels NAME_layer1: ... and start the text with equates:
+                           NAME_width .equ 96 (68k: NAME_width equ 96), NAME_height, NAME_levels,
+                           NAME_layer_size, and with --rle NAME_layer1_end ...; for c the names of
+                           the constants and arrays (default dithora)
+      --final-newline    end the text with a line break
+      --invert           swap white and black: level q becomes levels - 1 - q
+      --bit-order msb|lsb   the leftmost pixel of a byte in bit 7 (msb, default) or bit 0 (lsb)
+      --row-pad          each row starts on a new byte, its last byte padded with white:
+                           a layer holds ceil(width / 8) x height bytes
+      --crop X,Y,W,H     convert only this part of the picture (cut to 240 x 128, as a whole
+                           picture is), e.g. --crop 100,40,240,128
+      --fit              scale the picture (or the crop) down to fit 240 x 128, keeping its
+                           aspect ratio, by area averaging; never scaled up
       --preview PATH     also write the converted picture as PNG or BMP (by its extension)
       --verify           decode what was written and check it against the layers
   -q, --quiet            no message on success
       --unpack           read binary exports (plain, or RLE with --rle) of W x H pixels in L levels
                          and write the pictures they hold as PNG or BMP (by the -o extension;
                          default PNG beside each input)
-      --width W, --height H   the picture size for --unpack
+      --width W, --height H   the picture size for --unpack (with --bit-order and --row-pad
+                         as the data was written)
+  @FILE                  read more arguments from FILE, one a line; # starts a comment
   -h, --help             this text
       --version          the program's version
+
+Several inputs end with a summary line on standard error ("12 pictures exported, 1 failed"),
+unless -q; every good input is written even when others fail.
+
+Examples:
+  dithora-convert -l 4 --symbol logo -o logo.asm logo.png
+      logo_width .equ 96 ... logo_layer1: .db $00,$ff,...
+  dithora-convert -f c --symbol logo -o logo.c logo.png
+      const uint8_t logo_layer1[logo_layer_size] = { 0x00, 0xff, ... };
+  dithora-convert @settings.txt -o out/ *.png
 
 Exit status: 0 success, 1 an input or output failed, 2 bad usage.
 )";

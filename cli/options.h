@@ -3,7 +3,9 @@
 // tested and fuzzed without a process; checks that need the file system happen later, in the driver.
 
 #include "core/dither.h"
+#include "export/data_layout.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,8 +15,17 @@
 
 namespace dithora::cli {
 
-// asm: the text file; clip: the clipboard text; bin: the binary file.
-enum class OutputFormat { Asm, Clip, Bin };
+// asm: the text file; clip: the clipboard text; bin: the binary file; c: a C source.
+enum class OutputFormat { Asm, Clip, Bin, C };
+
+// The part of the source picture to convert, in its pixels.
+struct CropRect {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const CropRect&, const CropRect&) = default;
+};
 
 struct Options {
     std::vector<std::string> Inputs;
@@ -38,6 +49,13 @@ struct Options {
     bool Unpack = false;
     std::optional<int> Width;
     std::optional<int> Height;
+    // Names the labels and heads the text with equates; for C it names everything (default "dithora").
+    std::optional<std::string> Symbol;
+    bool FinalNewline = false;
+    bool Invert = false;
+    DataLayout Layout;
+    std::optional<CropRect> Crop;
+    bool Fit = false;
 
     friend bool operator==(const Options&, const Options&) = default;
 };
@@ -52,9 +70,18 @@ using ParseResult = std::variant<Options, UsageError>;
 // args are the arguments after the program name.
 ParseResult ParseArguments(std::span<const std::string> args);
 
+// Replaces every argument "@FILE" (before a "--") with the arguments FILE holds: one a line, blanks
+// around it dropped, empty lines and lines starting with "#" skipped, and " #" starting a comment at the
+// end of a line. A file may name further files, up to a depth of MaxArgumentFileDepth. readFile gives a
+// file's text, or nothing when it can't be read.
+inline constexpr int MaxArgumentFileDepth = 8;
+using ArgumentFileReader = std::function<std::optional<std::string>(const std::string&)>;
+std::variant<std::vector<std::string>, UsageError> ExpandArgumentFiles(std::span<const std::string> args,
+                                                                       const ArgumentFileReader& readFile);
+
 // The format an output gets when --format is not given.
 OutputFormat DefaultFormatFor(std::string_view outputPath);
-// ".asm" for asm and clip, ".bin" for bin.
+// ".asm" for asm and clip, ".bin" for bin, ".c" for c.
 std::string_view ExtensionFor(OutputFormat format);
 
 // Picture files the converter writes (--preview, --unpack), chosen by extension.

@@ -40,15 +40,16 @@ struct TLevelTables {
     std::array<std::uint8_t, ChannelSumCount> Shade{};
 };
 
-// brightness within MinBrightness..MaxBrightness; colorCount 2, 4 or 8.
-TLevelTables MakeLevelTables(int colorCount, int brightness, int contrast) {
+// brightness within MinBrightness..MaxBrightness; colorCount 2, 4 or 8. Inverted, level q becomes
+// colorCount - 1 - q: white and black swap, in the levels and the shades alike.
+TLevelTables MakeLevelTables(int colorCount, int brightness, int contrast, bool inverted) {
     const auto curve = ContrastCurve(contrast);
     const int levelStep = 256 / colorCount;
     TLevelTables tables;
     for (int sum = 0; sum < ChannelSumCount; ++sum) {
         const int v = sum / 3 + brightness;
         const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
-        const int level = colorCount - 1 - q;
+        const int level = inverted ? q : colorCount - 1 - q;
         tables.Level[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(level);
         tables.Shade[static_cast<std::size_t>(sum)] = ShadeOfLevel(level, colorCount);
     }
@@ -153,8 +154,8 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
         ConvertDithered(brightness, ContrastCurve(contrast));
         return;
     }
-    ConvertPixels(MakeLevelTables(ColorCount, brightness, contrast), Source, width, height, LevelData.data(),
-                  Destination, Preview);
+    ConvertPixels(MakeLevelTables(ColorCount, brightness, contrast, Inverted), Source, width, height,
+                  LevelData.data(), Destination, Preview);
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
@@ -192,11 +193,14 @@ void TConversionState::DitherLevels(int brightness, std::span<const std::uint8_t
             gray[x] = grayOf[std::size_t{source[0]} + source[1] + source[2]];
         }
     }
-    // Dither writes shade indices (0 darkest) into LevelData; levels count darkness.
+    // Dither writes shade indices (0 darkest) into LevelData; levels count darkness. Inverted, the
+    // dithered levels swap end for end, as without dithering: a shade index is then the level itself.
     Dither(grays, width, height, ColorCount, DitherMode, LevelData);
-    const auto darkest = static_cast<std::uint8_t>(ColorCount - 1);
-    for (std::uint8_t& level : LevelData) {
-        level = static_cast<std::uint8_t>(darkest - level);
+    if (!Inverted) {
+        const auto darkest = static_cast<std::uint8_t>(ColorCount - 1);
+        for (std::uint8_t& level : LevelData) {
+            level = static_cast<std::uint8_t>(darkest - level);
+        }
     }
 }
 
@@ -209,7 +213,8 @@ void TConversionState::ConvertLevels(int brightness, int contrast) {
     if (width <= 0 || height <= 0 ||
         LevelData.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
         Source.Width() < width || Source.Height() < height) {
-        throw std::logic_error("ConvertLevels: the source picture or the level buffer don't match the picture size");
+        throw std::logic_error(
+            "ConvertLevels: the source picture or the level buffer don't match the picture size");
     }
     brightness = std::clamp(brightness, MinBrightness, MaxBrightness);
     const auto curve = ContrastCurve(contrast);
@@ -225,7 +230,7 @@ void TConversionState::ConvertLevels(int brightness, int contrast) {
     std::array<std::uint8_t, 3 * 256> levelOf{};
     for (int gray = 0; gray < 256; ++gray) {
         const int q = curve[static_cast<std::size_t>(gray + brightness - MinShiftedGray)] >> levelShift;
-        const auto level = static_cast<std::uint8_t>(ColorCount - 1 - q);
+        const auto level = static_cast<std::uint8_t>(Inverted ? q : ColorCount - 1 - q);
         std::uint8_t* entries = levelOf.data() + 3 * gray;
         entries[0] = level;
         entries[1] = level;

@@ -41,6 +41,9 @@ public:
     std::vector<std::uint8_t> LevelData;
     // How the grays are spread over the levels' shades; None is the conversion without dithering.
     TDitherMode DitherMode = TDitherMode::None;
+    // The next ConvertImage swaps the levels end for end (q becomes ColorCount - 1 - q): white becomes
+    // black in LevelData and in the destination and preview shades alike.
+    bool Inverted = false;
 
     // The admitted picture, ImageWidth x ImageHeight once a picture is admitted.
     TBitmap Source;

@@ -1,5 +1,6 @@
 #include "export/asm_writer.h"
 
+#include "export/data_names.h"
 #include "export/export_texts.h"
 
 #include <algorithm>
@@ -72,8 +73,13 @@ AsmText::AsmText(AsmSink sink, TAsmDialect asmDialect, int bytesPerLine)
 
 void BeginLayer(AsmText& text, int n) {
     const bool file = text.Sink == AsmSink::File;
-    text.Text += file ? texts::FileLayerLabel : texts::ClipboardLayerLabel;
-    text.Text += std::to_string(n);
+    if (text.Symbol.empty()) {
+        text.Text += file ? texts::FileLayerLabel : texts::ClipboardLayerLabel;
+        text.Text += std::to_string(n);
+    } else {
+        text.Text += texts::NamedLayerLabel;
+        text.Text += LayerLabelName(text.Symbol, n);
+    }
     text.Text += file ? texts::FileLayerLabelEnd : texts::ClipboardLayerLabelEnd;
     text.LineByteCount = 0;
 }

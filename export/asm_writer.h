@@ -25,6 +25,8 @@ struct AsmText {
     int BytesPerLine;       // at least 1
     int LineByteCount = 0;  // bytes written since the current layer began
     std::string Text;       // the file's bytes (CR LF line ends) or the clipboard text
+    // The labels' stem: empty for "LayerN:", otherwise "Symbol_layerN:".
+    std::string Symbol;
 };
 
 // Writes the label of layer n (1-based) and starts the layer's byte count from 0.

@@ -1,6 +1,7 @@
 #include "export/export_command.h"
 
 #include "export/asm_writer.h"
+#include "export/data_names.h"
 #include "export/export_texts.h"
 #include "export/file_writer.h"
 #include "export/layers.h"
@@ -20,8 +21,9 @@ bool IsKnownTarget(TExportTarget target) {
 // The layers as assembler text; layerEnds gives each layer's end in bytes (plain: multiples of the
 // layer size; RLE: LayerEndOffsets).
 std::string AsmTextOf(std::span<const std::uint8_t> bytes, const std::vector<std::size_t>& layerEnds,
-                      const ExportChoices& choices, AsmSink sink) {
+                      const ExportChoices& choices, const std::string& symbol, AsmSink sink) {
     AsmText text(sink, choices.AsmDialect, choices.BytesPerLine);
+    text.Symbol = symbol;
     // Every byte is at most 11 characters (a 68k line start and two digits), a label under 24.
     text.Text.reserve(bytes.size() * 4 +
                       (bytes.size() / static_cast<std::size_t>(text.BytesPerLine) + layerEnds.size()) * 7 +
@@ -54,12 +56,7 @@ ExportPicture PictureOf(const TConversionState& state) {
             std::span<const std::uint8_t>(state.LevelData).first(pixels)};
 }
 
-ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& choices) {
-    ExportProduct product;
-    if (!IsKnownTarget(choices.ExportTarget)) {
-        return product;
-    }
-    const std::size_t layerSize = LayerSizeFor(picture.ImageWidth, picture.ImageHeight);
+PackedLayers PackPicture(const ExportPicture& picture, const DataLayout& layout) {
     const std::size_t pixels =
         picture.ImageWidth > 0 && picture.ImageHeight > 0
             ? static_cast<std::size_t>(picture.ImageWidth) * static_cast<std::size_t>(picture.ImageHeight)
@@ -67,8 +64,23 @@ ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& cho
     if (picture.LevelData.size() < pixels) {
         throw std::logic_error("LevelData is smaller than ImageWidth x ImageHeight");
     }
-    const int layerCount = LayerCountFor(picture.ColorCount);
-    const std::vector<std::uint8_t> layers = PackLayers(picture.LevelData.first(pixels), picture.ColorCount);
+    PackedLayers packed;
+    packed.LayerSize = LayerSizeFor(picture.ImageWidth, picture.ImageHeight, layout);
+    packed.LayerCount = LayerCountFor(picture.ColorCount);
+    packed.Bytes =
+        PackLayers(picture.LevelData.first(pixels), picture.ColorCount, picture.ImageWidth, layout);
+    return packed;
+}
+
+ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& choices,
+                          const DataChoices& data) {
+    ExportProduct product;
+    if (!IsKnownTarget(choices.ExportTarget)) {
+        return product;
+    }
+    const PackedLayers packed = PackPicture(picture, data.Layout);
+    const std::vector<std::uint8_t>& layers = packed.Bytes;
+    const std::size_t layerSize = packed.LayerSize;
     product.RawSize = static_cast<std::int64_t>(layers.size());
 
     std::span<const std::uint8_t> bytes = layers;
@@ -84,14 +96,25 @@ ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& cho
             layerEnds.push_back(static_cast<std::size_t>(end));
         }
     } else {
-        for (int n = 1; n <= layerCount; ++n) {
+        for (int n = 1; n <= packed.LayerCount; ++n) {
             layerEnds.push_back(static_cast<std::size_t>(n) * layerSize);
         }
     }
 
+    const bool text = choices.ExportTarget == TargetTextFile || choices.ExportTarget == TargetClipboard;
+    if (text && !data.Symbol.empty()) {
+        const auto equates = DataEquates(data.Symbol, picture.ImageWidth, picture.ImageHeight,
+                                         picture.ColorCount, layerSize, product.LayerEndOffsets);
+        for (std::size_t i = 0; i < equates.size(); ++i) {
+            if (i > 0) {
+                product.Data += texts::LineBreak;
+            }
+            product.Data += EquateLine(equates[i], choices.AsmDialect);
+        }
+    }
     switch (choices.ExportTarget) {
     case TargetTextFile: {
-        product.Data = AsmTextOf(bytes, layerEnds, choices, AsmSink::File);
+        product.Data += AsmTextOf(bytes, layerEnds, choices, data.Symbol, AsmSink::File);
         if (picture.RleCompressed) {
             AsmText comment(AsmSink::File, choices.AsmDialect, choices.BytesPerLine);
             WriteClosingComment(comment, product.RawSize, product.EncodedSize, product.Percent);
@@ -100,11 +123,14 @@ ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& cho
         break;
     }
     case TargetClipboard:
-        product.Data = AsmTextOf(bytes, layerEnds, choices, AsmSink::Clipboard);
+        product.Data += AsmTextOf(bytes, layerEnds, choices, data.Symbol, AsmSink::Clipboard);
         break;
     default:
         product.Data.assign(bytes.begin(), bytes.end());
         break;
+    }
+    if (text && data.FinalNewline) {
+        product.Data += texts::LineBreak;
     }
     return product;
 }
@@ -150,12 +176,13 @@ UserMessage SuccessMessage(const TConversionState& state, const ExportChoices& c
     return SuccessMessage(PictureOf(state), choices, product, path);
 }
 
-ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host) {
+ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host,
+                        const DataChoices& data) {
     if (!IsKnownTarget(choices.ExportTarget)) {
         return ExportOutcome::NothingDone;
     }
     if (choices.ExportTarget == TargetClipboard) {
-        const ExportProduct product = BuildExport(picture, choices);
+        const ExportProduct product = BuildExport(picture, choices, data);
         host.SetClipboardText(product.Data); // may throw: then no message
         host.ShowMessage(SuccessMessage(picture, choices, product, {}));
         return ExportOutcome::Exported;
@@ -168,7 +195,7 @@ ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choic
     if (!path) {
         return ExportOutcome::NothingDone;
     }
-    const ExportProduct product = BuildExport(picture, choices);
+    const ExportProduct product = BuildExport(picture, choices, data);
     if (const auto failure = FileWriteFailureText(ReplaceFileContents(*path, product.Data), *path)) {
         host.ShowMessage({*failure, std::string(texts::OopsCaption)});
         return ExportOutcome::Failed;

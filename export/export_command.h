@@ -4,6 +4,7 @@
 // so the desktop program, the command line and the tests each plug in their own.
 
 #include "core/conversion_state.h"
+#include "export/data_layout.h"
 #include "export/export_target.h"
 
 #include <cstdint>
@@ -20,6 +21,18 @@ struct ExportChoices {
     // Bytes a data line holds before the next one starts: the destination view's width / 8, never
     // below 1.
     int BytesPerLine = 16;
+};
+
+// Choices beyond the export dialog's, for callers that build data into a program (the command line).
+// The defaults give exactly the dialog's export.
+struct DataChoices {
+    // Text targets: empty for the "LayerN:" labels alone; otherwise a valid symbol (IsValidSymbol)
+    // that names the labels and heads the text with equates (data_names.h).
+    std::string Symbol;
+    // Text targets: end the text with a line break (assemblers warn about a last line without one).
+    bool FinalNewline = false;
+    // Where the pixels sit in the layer bytes, for every target and the RLE stream alike.
+    DataLayout Layout;
 };
 
 // What one export produces before any of it leaves the program.
@@ -42,11 +55,20 @@ struct ExportPicture {
     std::span<const std::uint8_t> LevelData; // at least ImageWidth x ImageHeight bytes
 };
 
+// The layers of a picture in this layout, Layer1 first, and the bytes each one holds.
+struct PackedLayers {
+    std::vector<std::uint8_t> Bytes;
+    std::size_t LayerSize = 0;
+    int LayerCount = 0;
+};
+PackedLayers PackPicture(const ExportPicture& picture, const DataLayout& layout);
+
 // A view of the state; throws std::logic_error if LevelData is shorter than the picture.
 ExportPicture PictureOf(const TConversionState& state);
 
 // Builds the target's bytes (an ExportTarget outside the three gives an empty product).
-ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& choices);
+ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& choices,
+                          const DataChoices& data = {});
 ExportProduct BuildExport(const TConversionState& state, const ExportChoices& choices);
 
 // The message box that reports a successful export; path is ignored for the clipboard.
@@ -77,7 +99,8 @@ enum class ExportOutcome {
 // One whole export: dialog, build, write (through the file writer: atomically, or in place for the
 // targets a new file can't stand in for; see file_writer.h), message. The clipboard's exception passes
 // through, with no message shown.
-ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host);
+ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host,
+                        const DataChoices& data = {});
 ExportOutcome RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host);
 
 } // namespace dithora

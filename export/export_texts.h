@@ -56,6 +56,13 @@ inline constexpr std::string_view ClipboardLayerLabelEnd = detail::TJoined<Label
 inline constexpr std::string_view ClipboardLineStartZ80 = FileLineStartZ80;
 inline constexpr std::string_view ClipboardLineStart68k = FileLineStart68k;
 
+// Both sinks: the line breaks before a label named from the user's symbol (then NAME_layerN and the
+// sink's label end), between equate lines, and at the very end when a final line break is asked for.
+inline constexpr std::string_view NamedLayerLabel = detail::TJoined<LineBreak, LineBreak>::Value;
+// An equate line: NAME, the dialect's word, the value in decimal.
+inline constexpr std::string_view EquateZ80 = " .equ ";
+inline constexpr std::string_view Equate68k = " equ ";
+
 // Both sinks: every byte of a line but the first.
 inline constexpr std::string_view ByteContinuation = detail::TJoined<ByteSeparator, HexMark>::Value;
 

@@ -48,9 +48,41 @@ bool ParseDataBytes(std::string_view rest, std::vector<std::uint8_t>& out) {
     return true;
 }
 
+// "NAME .equ 12" or "NAME equ 12" with NAME starting "symbol_"; the value at most 12 decimal digits.
+std::optional<Equate> ParseEquate(std::string_view line, std::string_view symbol) {
+    if (symbol.empty() || !line.starts_with(symbol) || line.size() <= symbol.size() ||
+        line[symbol.size()] != '_') {
+        return std::nullopt;
+    }
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view rest = line.substr(blank);
+    if (rest.starts_with(texts::EquateZ80)) {
+        rest.remove_prefix(texts::EquateZ80.size());
+    } else if (rest.starts_with(texts::Equate68k)) {
+        rest.remove_prefix(texts::Equate68k.size());
+    } else {
+        return std::nullopt;
+    }
+    if (rest.empty() || rest.size() > 12) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const char c : rest) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return Equate{std::string(line.substr(0, blank)), value};
+}
+
 } // namespace
 
-std::optional<std::vector<std::vector<std::uint8_t>>> ParseAsmLayers(std::string_view text) {
+std::optional<std::vector<std::vector<std::uint8_t>>>
+ParseAsmLayers(std::string_view text, std::string_view symbol, std::vector<Equate>* equates) {
     std::vector<std::vector<std::uint8_t>> layers;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -62,14 +94,21 @@ std::optional<std::vector<std::vector<std::uint8_t>>> ParseAsmLayers(std::string
         if (line.empty() || line.starts_with(texts::CommentMark)) {
             continue;
         }
-        if (line.starts_with(texts::LayerWord) && line.ends_with(texts::LabelEnd)) {
-            const std::string_view number = line.substr(
-                texts::LayerWord.size(), line.size() - texts::LayerWord.size() - texts::LabelEnd.size());
-            if (number != std::to_string(layers.size() + 1)) {
+        if (line.ends_with(texts::LabelEnd)) {
+            if (line.substr(0, line.size() - texts::LabelEnd.size()) !=
+                LayerLabelName(symbol, static_cast<int>(layers.size() + 1))) {
                 return std::nullopt;
             }
             layers.emplace_back();
             continue;
+        }
+        if (layers.empty()) {
+            if (const auto equate = ParseEquate(line, symbol)) {
+                if (equates != nullptr) {
+                    equates->push_back(*equate);
+                }
+                continue;
+            }
         }
         std::string_view rest;
         if (line.starts_with(texts::DirectiveZ80)) {
@@ -87,7 +126,7 @@ std::optional<std::vector<std::vector<std::uint8_t>>> ParseAsmLayers(std::string
 }
 
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
-                                                int width, int height) {
+                                                int width, int height, const DataLayout& layout) {
     std::vector<std::uint8_t> plain;
     if (rle) {
         auto decoded = DecodeRle(file);
@@ -99,13 +138,14 @@ std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> fi
         plain.assign(file.begin(), file.end());
     }
     const int layerCount = LayerCountFor(colorCount);
-    const std::size_t layerSize = LayerSizeFor(width, height);
+    const std::size_t layerSize = LayerSizeFor(width, height, layout);
     const std::size_t expected = layerSize * static_cast<std::size_t>(layerCount);
     if (plain.size() != expected) {
         return "the file holds " + std::to_string(plain.size()) + " bytes of layers, but a " +
                std::to_string(width) + " x " + std::to_string(height) + " picture in " +
                std::to_string(colorCount) + " levels has " + std::to_string(expected);
     }
+    const std::vector<std::uint8_t> levels = UnpackLevels(plain, colorCount, width, height, layout);
     TBitmap bitmap(width, height);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetHandleType(TBitmapHandleType::bmDIB);
@@ -113,13 +153,7 @@ std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> fi
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < width; ++x, ++pixel) {
-            // Byte pixel / 8 of each layer, first pixel in bit 7; layer n carries bit n - 1 of the level.
-            int level = 0;
-            for (int n = 0; n < layerCount; ++n) {
-                const std::uint8_t byte = plain[static_cast<std::size_t>(n) * layerSize + pixel / 8];
-                level |= ((byte >> (7 - pixel % 8)) & 1) << n;
-            }
-            const std::uint8_t shade = ShadeOfLevel(level, colorCount);
+            const std::uint8_t shade = ShadeOfLevel(levels[pixel], colorCount);
             row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = shade;
         }
     }

@@ -3,6 +3,8 @@
 // layers of a binary export hold. Beside the writer (asm_writer) and the packer (layers) they invert,
 // and reading the same text pieces (export_texts.h).
 
+#include "export/data_layout.h"
+#include "export/data_names.h"
 #include "platform/bitmap.h"
 
 #include <cstdint>
@@ -18,11 +20,15 @@ namespace dithora {
 // The bytes of each layer of assembler text (file or clipboard form, either dialect): every "$hh" of
 // the data lines, split at the "LayerN:" labels. Nothing if a line is neither a label, a data line,
 // a comment nor empty, or a byte is not two hex digits.
-std::optional<std::vector<std::vector<std::uint8_t>>> ParseAsmLayers(std::string_view text);
+// With a symbol the labels are "symbol_layerN:" and equate lines ("symbol_... .equ N" or
+// "symbol_... equ N") may come before the first label; they go to *equates when it is given.
+std::optional<std::vector<std::vector<std::uint8_t>>>
+ParseAsmLayers(std::string_view text, std::string_view symbol = {}, std::vector<Equate>* equates = nullptr);
 
 // The picture a binary export holds, in the shades of the destination view (ShadeOfLevel). The error
 // text when the file is not such an export (a broken RLE stream, or the wrong number of bytes).
+// The layers are read in the given layout.
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
-                                                int width, int height);
+                                                int width, int height, const DataLayout& layout = {});
 
 } // namespace dithora

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 namespace dithora {
 
@@ -110,6 +111,92 @@ std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, in
         }
     }
     return layers;
+}
+
+std::size_t LayerSizeFor(int width, int height, const DataLayout& layout) {
+    if (!layout.RowPad) {
+        return LayerSizeFor(width, height);
+    }
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    return (static_cast<std::size_t>(width) + 7) / 8 * static_cast<std::size_t>(height);
+}
+
+namespace {
+
+// Where pixel (x, y) lands: the byte within its layer, and the bit in that byte.
+struct BitPlace {
+    std::size_t Byte;
+    int Bit;
+};
+
+BitPlace PlaceOf(std::size_t x, std::size_t y, std::size_t width, const DataLayout& layout) {
+    std::size_t byte = 0;
+    std::size_t column = 0; // the pixel's place among the byte's eight, 0 first
+    if (layout.RowPad) {
+        byte = y * ((width + 7) / 8) + x / 8;
+        column = x % 8;
+    } else {
+        const std::size_t pixel = y * width + x;
+        byte = pixel / 8;
+        column = pixel % 8;
+    }
+    const int bit =
+        layout.Order == BitOrder::MsbFirst ? 7 - static_cast<int>(column) : static_cast<int>(column);
+    return {byte, bit};
+}
+
+} // namespace
+
+std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, int colorCount, int width,
+                                     const DataLayout& layout) {
+    if (layout.IsDefault() || width <= 0) {
+        return PackLayers(levelData, colorCount);
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const std::size_t height = levelData.size() / w;
+    const int layerCount = LayerCountFor(colorCount);
+    const std::size_t layerSize = LayerSizeFor(width, static_cast<int>(height), layout);
+    std::vector<std::uint8_t> layers(layerSize * static_cast<std::size_t>(layerCount));
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint8_t level = levelData[y * w + x];
+            const BitPlace place = PlaceOf(x, y, w, layout);
+            for (int m = 0; m < layerCount; ++m) {
+                layers[static_cast<std::size_t>(m) * layerSize + place.Byte] |=
+                    static_cast<std::uint8_t>(((level >> m) & 1U) << place.Bit);
+            }
+        }
+    }
+    return layers;
+}
+
+std::vector<std::uint8_t> UnpackLevels(std::span<const std::uint8_t> layers, int colorCount, int width,
+                                       int height, const DataLayout& layout) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const int layerCount = LayerCountFor(colorCount);
+    const std::size_t layerSize = LayerSizeFor(width, height, layout);
+    if (layers.size() < layerSize * static_cast<std::size_t>(layerCount)) {
+        throw std::invalid_argument("the layers are shorter than the picture needs");
+    }
+    std::vector<std::uint8_t> levels(w * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const BitPlace place = PlaceOf(x, y, w, layout);
+            int level = 0;
+            for (int m = 0; m < layerCount; ++m) {
+                level |= ((layers[static_cast<std::size_t>(m) * layerSize + place.Byte] >> place.Bit) & 1)
+                         << m;
+            }
+            levels[y * w + x] = static_cast<std::uint8_t>(level);
+        }
+    }
+    return levels;
 }
 
 } // namespace dithora

@@ -3,6 +3,9 @@
 // level index. Byte j of a layer holds the pixels 8j .. 8j + 7 in LevelData order, counted straight
 // through row ends; the first of them is bit 7. A set bit means dark. The last byte of a layer is
 // completed with white pixels (zero bits) when the pixel count is not a multiple of 8.
+// That is the default DataLayout; the overloads taking a layout place the pixels as it says.
+
+#include "export/data_layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,5 +22,17 @@ std::size_t LayerSizeFor(int width, int height);
 std::uint8_t LayerByte(std::span<const std::uint8_t> levelData, int layer, std::size_t j);
 // All layers, Layer1 first, each LayerSizeFor bytes: the plain binary export.
 std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, int colorCount);
+
+// Bytes of one layer in this layout: LayerSizeFor(width, height), or ceil(width / 8) x height with
+// RowPad.
+std::size_t LayerSizeFor(int width, int height, const DataLayout& layout);
+// All layers in this layout; levelData holds width x height level indices, rows top first.
+std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, int colorCount, int width,
+                                     const DataLayout& layout);
+// The inverse: the width x height level indices that PackLayers' layers of this layout hold. layers
+// must hold LayerCountFor(colorCount) x LayerSizeFor(width, height, layout) bytes; the padding bits are
+// not read.
+std::vector<std::uint8_t> UnpackLevels(std::span<const std::uint8_t> layers, int colorCount, int width,
+                                       int height, const DataLayout& layout);
 
 } // namespace dithora

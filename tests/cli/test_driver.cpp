@@ -28,7 +28,8 @@ TEST_F(Driver, LongBatchOnATerminalShowsAProgressLineAndClearsIt) {
                 << err.str();
         } else {
             EXPECT_EQ(err.str().find('\r'), std::string::npos) << err.str();
-            EXPECT_TRUE(err.str().ends_with(lastMessage)) << err.str();
+            // A batch ends with its summary.
+            EXPECT_TRUE(err.str().ends_with(lastMessage + "4 pictures exported, 0 failed\n")) << err.str();
         }
         EXPECT_EQ(out.str(), "");
     }

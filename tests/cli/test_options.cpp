@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace dithora::cli {
 namespace {
@@ -74,6 +75,35 @@ TEST(ParseArguments, AcceptsEveryOptionInEachSpelling) {
              o.Inputs = {"x.bin"}, o.Unpack = true, o.Levels = 2, o.LevelsGiven = true, o.Width = 240,
              o.Height = 128;
          }},
+        {{"-f", "c", "in.bmp"}, [](Options& o) { o.Format = OutputFormat::C; }},
+        {{"--symbol", "logo", "in.bmp"}, [](Options& o) { o.Symbol = "logo"; }},
+        {{"--symbol=_Logo_2", "in.bmp"}, [](Options& o) { o.Symbol = "_Logo_2"; }},
+        {{"--final-newline", "in.bmp"}, [](Options& o) { o.FinalNewline = true; }},
+        {{"--invert", "in.bmp"}, [](Options& o) { o.Invert = true; }},
+        {{"--bit-order", "lsb", "in.bmp"}, [](Options& o) { o.Layout.Order = BitOrder::LsbFirst; }},
+        {{"--bit-order=msb", "in.bmp"}, [](Options& o) { o.Layout.Order = BitOrder::MsbFirst; }},
+        {{"--row-pad", "in.bmp"}, [](Options& o) { o.Layout.RowPad = true; }},
+        {{"--crop", "0,0,1,1", "in.bmp"},
+         [](Options& o) {
+             o.Crop = CropRect{0, 0, 1, 1};
+         }},
+        // Without --fit only the crop's first 240 x 128 are kept, so a wide crop is fine.
+        {{"--crop", "5760,0,99999,99999", "in.bmp"},
+         [](Options& o) {
+             o.Crop = CropRect{5760, 0, 99999, 99999};
+         }},
+        {{"--crop=100,40,240,128", "--fit", "in.bmp"},
+         [](Options& o) {
+             o.Crop = CropRect{100, 40, 240, 128}, o.Fit = true;
+         }},
+        {{"-f", "c", "--final-newline", "in.bmp"},
+         [](Options& o) { o.Format = OutputFormat::C, o.FinalNewline = true; }},
+        {{"--unpack", "-l", "4", "--width", "10", "--height", "2", "--row-pad", "--bit-order", "lsb",
+          "x.bin"},
+         [](Options& o) {
+             o.Inputs = {"x.bin"}, o.Unpack = true, o.Levels = 4, o.LevelsGiven = true, o.Width = 10,
+             o.Height = 2, o.Layout = {BitOrder::LsbFirst, true};
+         }},
         {{"--unpack", "-r", "-l8", "--width", "1", "--height", "1", "-o", "p.bmp", "x.bin"},
          [](Options& o) {
              o.Inputs = {"x.bin"}, o.Unpack = o.Rle = true, o.Levels = 8, o.LevelsGiven = true, o.Width = 1,
@@ -120,7 +150,7 @@ TEST(ParseArguments, RefusesBadUsageWithOneLineSayingWhy) {
         {{"in.bmp", "--levels"}, "option '--levels' needs a value"},
         {{"--rle=yes", "in.bmp"}, "option '--rle' takes no value"},
         {{"-o", "", "in.bmp"}, "invalid output '': give a file or folder name, or - for standard output"},
-        {{"-f", "txt", "in.bmp"}, "invalid format 'txt': use asm, clip or bin"},
+        {{"-f", "txt", "in.bmp"}, "invalid format 'txt': use asm, clip, bin or c"},
         {{"--dither", "fs", "in.bmp"},
          "invalid dither 'fs': use none, ordered, floyd-steinberg, atkinson or dbs"},
         {{"--dither=DBS", "in.bmp"},
@@ -130,7 +160,7 @@ TEST(ParseArguments, RefusesBadUsageWithOneLineSayingWhy) {
         {{"in.bmp", "--dither"}, "option '--dither' needs a value"},
         {{"--unpack", "-l", "2", "--width", "8", "--height", "1", "--dither", "dbs", "x.bin"},
          "--dither has no meaning with --unpack"},
-        {{"-f", "ASM", "in.bmp"}, "invalid format 'ASM': use asm, clip or bin"},
+        {{"-f", "ASM", "in.bmp"}, "invalid format 'ASM': use asm, clip, bin or c"},
         {{"-l", "3", "in.bmp"}, "invalid levels '3': use 2, 4 or 8"},
         {{"-l", "16", "in.bmp"}, "invalid levels '16': use 2, 4 or 8"},
         {{"-l", "4.0", "in.bmp"}, "invalid levels '4.0': use 2, 4 or 8"},
@@ -175,12 +205,87 @@ TEST(ParseArguments, RefusesBadUsageWithOneLineSayingWhy) {
          "--verify has no meaning with --unpack"},
         {{"--unpack", "-l2", "--width", "8", "--height", "8", "-f", "bin", "x.bin"},
          "--format has no meaning with --unpack"},
+        {{"--symbol", "9lives", "in.bmp"},
+         "invalid symbol '9lives': use a letter or _ followed by letters, digits or _ (at most 64 "
+         "characters)"},
+        {{"--symbol", "a-b", "in.bmp"},
+         "invalid symbol 'a-b': use a letter or _ followed by letters, digits or _ (at most 64 characters)"},
+        {{"--symbol=", "in.bmp"},
+         "invalid symbol '': use a letter or _ followed by letters, digits or _ (at most 64 characters)"},
+        {{"--bit-order", "MSB", "in.bmp"}, "invalid bit order 'MSB': use msb or lsb"},
+        {{"--crop", "1,2,3", "in.bmp"},
+         "invalid crop '1,2,3': use X,Y,W,H, whole numbers with X and Y from 0 "
+         "and W and H from 1, up to 1000000"},
+        {{"--crop", "1,2,3,4,5", "in.bmp"},
+         "invalid crop '1,2,3,4,5': use X,Y,W,H, whole numbers with X and Y "
+         "from 0 and W and H from 1, up to 1000000"},
+        {{"--crop", "0,0,0,4", "in.bmp"},
+         "invalid crop '0,0,0,4': use X,Y,W,H, whole numbers with X and Y from 0 "
+         "and W and H from 1, up to 1000000"},
+        {{"--crop", "-1,0,4,4", "in.bmp"},
+         "invalid crop '-1,0,4,4': use X,Y,W,H, whole numbers with X and Y from "
+         "0 and W and H from 1, up to 1000000"},
+        {{"--crop", "0, 0,4,4", "in.bmp"},
+         "invalid crop '0, 0,4,4': use X,Y,W,H, whole numbers with X and Y from "
+         "0 and W and H from 1, up to 1000000"},
+        {{"--crop", "+1,0,4,4", "in.bmp"},
+         "invalid crop '+1,0,4,4': use X,Y,W,H, whole numbers with X and Y from "
+         "0 and W and H from 1, up to 1000000"},
+        {{"--crop", "0,0,4,1000001", "in.bmp"},
+         "invalid crop '0,0,4,1000001': use X,Y,W,H, whole numbers with X "
+         "and Y from 0 and W and H from 1, up to 1000000"},
+        {{"-f", "bin", "--symbol", "pic", "in.bmp"},
+         "--symbol has no meaning with --format bin: binary data has no labels"},
+        {{"--final-newline", "-f", "bin", "in.bmp"}, "--final-newline has no meaning with --format bin"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "--symbol", "a", "x.bin"},
+         "--symbol has no meaning with --unpack"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "--invert", "x.bin"},
+         "--invert has no meaning with --unpack"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "--crop", "0,0,1,1", "x.bin"},
+         "--crop has no meaning with --unpack"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "--fit", "x.bin"},
+         "--fit has no meaning with --unpack"},
+        {{"--unpack", "-l2", "--width", "8", "--height", "8", "--final-newline", "x.bin"},
+         "--final-newline has no meaning with --unpack"},
+        {{"--fit", "--crop", "0,0,6001,10", "in.bmp"},
+         "--crop 0,0,6001,10 with --fit reaches beyond the first 6000 x 6000 pixels of a picture"},
+        {{"--crop", "5900,0,241,10", "in.bmp"},
+         "--crop 5900,0,241,10 reaches beyond the first 6000 x 6000 pixels of a picture"},
     };
     for (const auto& c : cases) {
         const ParseResult result = ParseArguments(c.Args);
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.Message;
         EXPECT_EQ(std::get<UsageError>(result).Message, c.Message);
     }
+}
+
+TEST(ArgumentFiles, HoldOneArgumentALineWithComments) {
+    const std::map<std::string, std::string> files = {
+        {"settings", "# logo settings\n--levels=4\r\n  --symbol\n  logo   # the labels' stem\n\n-r\n@more\n"},
+        {"more", "--invert\n#--fit\nname with blanks.png\nhash#inside.png\n"},
+        {"loop", "@loop\n"},
+    };
+    const ArgumentFileReader reader = [&](const std::string& name) -> std::optional<std::string> {
+        const auto found = files.find(name);
+        return found == files.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    using Expanded = std::variant<std::vector<std::string>, UsageError>;
+    const auto expand = [&](std::vector<std::string> args) { return ExpandArgumentFiles(args, reader); };
+    EXPECT_EQ(expand({"-q", "@settings", "in.bmp"}),
+              Expanded(std::vector<std::string>{"-q", "--levels=4", "--symbol", "logo", "-r", "--invert",
+                                                "name with blanks.png", "hash#inside.png", "in.bmp"}));
+    // After "--" (given or read from a file) an @ name is a plain input.
+    EXPECT_EQ(expand({"--", "@settings"}), Expanded(std::vector<std::string>{"--", "@settings"}));
+    EXPECT_EQ(expand({"a.bmp"}), Expanded(std::vector<std::string>{"a.bmp"}));
+    EXPECT_EQ(expand({"@missing"}), Expanded(UsageError{"can't read argument file 'missing'"}));
+    EXPECT_EQ(expand({"@"}), Expanded(UsageError{"invalid argument file '': give a file name after @"}));
+    EXPECT_EQ(expand({"@loop"}), Expanded(UsageError{"argument file 'loop' is nested more than 8 deep"}));
+    // What a file holds is parsed like the command line.
+    const auto args = std::get<std::vector<std::string>>(expand({"@settings", "in.bmp"}));
+    const ParseResult parsed = ParseArguments(args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    EXPECT_EQ(std::get<Options>(parsed).Symbol, "logo");
+    EXPECT_TRUE(std::get<Options>(parsed).Invert);
 }
 
 TEST(OutputNaming, FormatFollowsTheOutputNameAndExtensionsFollowTheFormat) {
@@ -192,6 +297,8 @@ TEST(OutputNaming, FormatFollowsTheOutputNameAndExtensionsFollowTheFormat) {
     EXPECT_EQ(ExtensionFor(OutputFormat::Asm), ".asm");
     EXPECT_EQ(ExtensionFor(OutputFormat::Clip), ".asm");
     EXPECT_EQ(ExtensionFor(OutputFormat::Bin), ".bin");
+    EXPECT_EQ(ExtensionFor(OutputFormat::C), ".c");
+    EXPECT_EQ(DefaultFormatFor("x.c"), OutputFormat::Asm) << "C only when asked for, as before";
     EXPECT_EQ(PictureTypeFor("a.Png"), PictureFileType::Png);
     EXPECT_EQ(PictureTypeFor("a.bmp"), PictureFileType::Bmp);
     EXPECT_EQ(PictureTypeFor("a.gif"), std::nullopt);

@@ -337,5 +337,39 @@ TEST_F(ConversionStateTest, LevelsAloneRefuseMismatchedInputsBeforeWriting) {
     EXPECT_EQ(State.LevelData, before);
 }
 
+TEST_F(ConversionStateTest, InvertSwapsTheLevelsInTheDataAndOnScreen) {
+    // Grays that land on every level of 4 (and of 2 and 8), each then at ColorCount - 1 - its level.
+    const int grays[] = {0, 70, 140, 255, 30, 100, 180, 230};
+    const TBitmap picture = MakePicture(8, 1, [&](int x, int) {
+        const auto g = static_cast<std::uint8_t>(grays[x]);
+        return TPixel{g, g, g};
+    });
+    for (const int colors : {2, 4, 8}) {
+        SCOPED_TRACE(colors);
+        State.ColorCount = colors;
+        State.Inverted = false;
+        ASSERT_EQ(Open(picture), std::nullopt);
+        const std::vector<std::uint8_t> plain = State.LevelData;
+        State.Inverted = true;
+        State.ConvertImage(0, 100);
+        const int shadeStep = 255 / (colors - 1);
+        for (int x = 0; x < 8; ++x) {
+            const int level = State.LevelData[static_cast<std::size_t>(x)];
+            EXPECT_EQ(level, colors - 1 - plain[static_cast<std::size_t>(x)]) << x;
+            // The shade follows the stored level as always: level L shows as (ColorCount - 1 - L) x step.
+            ExpectShadeAt(x, 0, (colors - 1 - level) * shadeStep);
+        }
+    }
+    // White turns black: stored level 3, shade 0; and back when the flag is cleared.
+    State.ColorCount = 4;
+    ASSERT_EQ(Open(MakePicture(2, 1, [](int, int) { return TPixel{255, 255, 255}; })), std::nullopt);
+    EXPECT_EQ(State.LevelData, (std::vector<std::uint8_t>{3, 3}));
+    ExpectShadeAt(0, 0, 0);
+    State.Inverted = false;
+    State.ConvertImage(0, 100);
+    EXPECT_EQ(State.LevelData, (std::vector<std::uint8_t>{0, 0}));
+    ExpectShadeAt(1, 0, 255);
+}
+
 } // namespace
 } // namespace dithora

@@ -4,6 +4,8 @@
 #include "export_fixture.h"
 
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 namespace dithora {
 namespace {
@@ -24,6 +26,10 @@ struct Assembler {
     int Dialect;
     std::string As;      // assembles x.asm into x.o
     std::string Objcopy; // the object's data as a flat binary
+    std::string Nm;      // lists the object's symbols
+    // A line that makes a symbol show in the object's symbol table: GNU as for Z80 (COFF) leaves local
+    // absolute symbols out of it, so the test declares them global; ELF keeps them.
+    std::string GlobalPrefix;
 };
 
 void PrintTo(const Assembler& assembler, std::ostream* out) {
@@ -75,14 +81,71 @@ TEST_P(RealAssembler, TextAssemblesToTheBinaryExport) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Export, RealAssembler,
-                         ::testing::Values(Assembler{"Z80", DialectZ80, "z80-unknown-coff-as",
-                                                     "z80-unknown-coff-objcopy -O binary"},
-                                           Assembler{"M68k", Dialect68k, "m68k-linux-gnu-as --mri",
-                                                     "m68k-linux-gnu-objcopy -O binary -j .text"}),
-                         [](const ::testing::TestParamInfo<Assembler>& param) {
-                             return std::string(param.param.Name);
-                         });
+TEST_P(RealAssembler, SymbolsAndEquatesHaveTheirValues) {
+    const Assembler& assembler = GetParam();
+    const std::string nm = assembler.Nm.substr(0, assembler.Nm.find(' '));
+    for (const std::string& tool : {assembler.As.substr(0, assembler.As.find(' ')), nm}) {
+        if (!HaveTool(tool)) {
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    ScratchFolder folder;
+    const Picture picture = Sample();
+    for (const bool rle : {false, true}) {
+        DataChoices data;
+        data.Symbol = "pic";
+        data.FinalNewline = true;
+        data.Layout.RowPad = true; // 100 wide: 13 bytes a row, 650 a layer
+        const ExportProduct text =
+            BuildExport(picture.View(rle), Choices(TargetTextFile, assembler.Dialect, 12), data);
+        std::map<std::string, long> expected = {
+            {"pic_width", 100}, {"pic_height", 50}, {"pic_levels", 8}, {"pic_layer_size", 650}};
+        if (rle) {
+            ASSERT_EQ(text.LayerEndOffsets.size(), 3U);
+            for (int n = 1; n <= 3; ++n) {
+                expected["pic_layer" + std::to_string(n) + "_end"] =
+                    text.LayerEndOffsets[static_cast<std::size_t>(n - 1)];
+            }
+        }
+        std::string source;
+        for (const auto& [name, value] : expected) {
+            source += assembler.GlobalPrefix.empty() ? "" : assembler.GlobalPrefix + name + "\n";
+        }
+        for (const char* label : {"pic_layer1", "pic_layer2", "pic_layer3"}) {
+            source += assembler.GlobalPrefix.empty() ? "" : assembler.GlobalPrefix + label + "\n";
+        }
+        WriteFile(folder.Path / "x.asm", source + text.Data);
+        const std::string in = "cd '" + folder.Path.string() + "' && ";
+        ASSERT_EQ(std::system((in + assembler.As + " -o x.o x.asm 2>x.err").c_str()), 0)
+            << ReadFile(folder.Path / "x.err");
+        // With the final line break GNU as has nothing to warn about.
+        EXPECT_EQ(ReadFile(folder.Path / "x.err"), "");
+        ASSERT_EQ(std::system((in + assembler.Nm + " x.o >x.sym").c_str()), 0);
+        std::map<std::string, long> found;
+        std::istringstream symbols(ReadFile(folder.Path / "x.sym"));
+        std::string address, type, symbol;
+        while (symbols >> address >> type >> symbol) {
+            found[symbol] = std::stol(address, nullptr, 16);
+        }
+        for (const auto& [name, value] : expected) {
+            EXPECT_EQ(found[name], value) << assembler.Name << " " << name << (rle ? " RLE" : "");
+        }
+        // The labels: Layer1 at 0, each next layer where the previous one ends.
+        const long size2 = rle ? expected["pic_layer1_end"] : 650;
+        const long size3 = rle ? expected["pic_layer2_end"] : 1300;
+        EXPECT_EQ(found["pic_layer1"], 0);
+        EXPECT_EQ(found["pic_layer2"], size2);
+        EXPECT_EQ(found["pic_layer3"], size3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, RealAssembler,
+    ::testing::Values(Assembler{"Z80", DialectZ80, "z80-unknown-coff-as",
+                                "z80-unknown-coff-objcopy -O binary", "z80-unknown-coff-nm", " .globl "},
+                      Assembler{"M68k", Dialect68k, "m68k-linux-gnu-as --mri",
+                                "m68k-linux-gnu-objcopy -O binary -j .text", "m68k-linux-gnu-nm", ""}),
+    [](const ::testing::TestParamInfo<Assembler>& param) { return std::string(param.param.Name); });
 
 } // namespace
 } // namespace dithora

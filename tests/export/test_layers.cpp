@@ -86,5 +86,72 @@ TEST(PackLayers, AgreesWithLayerByteOnRandomPictures) {
     }
 }
 
+TEST(LayerSize, RowPadGivesWholeBytesARow) {
+    struct Case {
+        int Width, Height;
+        std::size_t Straight, Padded;
+    };
+    for (const Case c : {Case{128, 64, 1024, 1024}, Case{100, 50, 625, 650}, Case{10, 2, 3, 4},
+                         Case{1, 1, 1, 1}, Case{9, 3, 4, 6}, Case{240, 128, 3840, 3840}, Case{7, 5, 5, 5}}) {
+        EXPECT_EQ(LayerSizeFor(c.Width, c.Height, DataLayout{}), c.Straight) << c.Width << " x " << c.Height;
+        EXPECT_EQ(LayerSizeFor(c.Width, c.Height, DataLayout{BitOrder::LsbFirst, false}), c.Straight);
+        EXPECT_EQ(LayerSizeFor(c.Width, c.Height, DataLayout{BitOrder::MsbFirst, true}), c.Padded);
+    }
+}
+
+TEST(PackLayers, LayoutsPlaceEachPixel) {
+    // 10 x 2 at 4 levels, row 0: 3 1 0 0 0 0 0 0 2 1, row 1: 1 0 ... 0 2.
+    Bytes levels(20, 0);
+    levels[0] = 3, levels[1] = 1, levels[8] = 2, levels[9] = 1, levels[10] = 1, levels[19] = 2;
+    struct Case {
+        DataLayout Layout;
+        Bytes Packed; // Layer1 then Layer2
+    };
+    const Case cases[] = {
+        // Pixels 0..7 | 8..15 | 16..19: Layer1 bits of 3 1 . . . . . . | . 1 1 . . . . . | . . . .
+        {{BitOrder::MsbFirst, false}, {0xC0, 0x60, 0x00, 0x80, 0x80, 0x10}},
+        {{BitOrder::LsbFirst, false}, {0x03, 0x06, 0x00, 0x01, 0x01, 0x08}},
+        // Rows on their own bytes: row 0 = 3 1 0 0 0 0 0 0 | 2 1, row 1 = 1 0 0 0 0 0 0 0 | 0 2.
+        {{BitOrder::MsbFirst, true}, {0xC0, 0x40, 0x80, 0x00, 0x80, 0x80, 0x00, 0x40}},
+        {{BitOrder::LsbFirst, true}, {0x03, 0x02, 0x01, 0x00, 0x01, 0x01, 0x00, 0x02}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PackLayers(levels, 4, 10, c.Layout), c.Packed)
+            << (c.Layout.Order == BitOrder::LsbFirst ? "lsb" : "msb") << (c.Layout.RowPad ? " row pad" : "");
+    }
+}
+
+TEST(PackLayers, EveryLayoutUnpacksToTheSameLevels) {
+    // Seeded random pictures of awkward widths, every layout: the default layout through the fast
+    // packer, the others through the per-pixel one; UnpackLevels inverts both.
+    std::mt19937 random(20261217);
+    for (const int colors : {2, 4, 8}) {
+        for (const auto& [width, height] :
+             {std::pair{1, 1}, {7, 3}, {8, 2}, {9, 5}, {17, 4}, {100, 50}, {240, 128}}) {
+            Bytes levels(static_cast<std::size_t>(width * height));
+            std::uniform_int_distribution<int> level(0, colors - 1);
+            for (auto& l : levels) {
+                l = static_cast<std::uint8_t>(level(random));
+            }
+            for (const BitOrder order : {BitOrder::MsbFirst, BitOrder::LsbFirst}) {
+                for (const bool rowPad : {false, true}) {
+                    const DataLayout layout{order, rowPad};
+                    const Bytes packed = PackLayers(levels, colors, width, layout);
+                    ASSERT_EQ(packed.size(), LayerSizeFor(width, height, layout) *
+                                                 static_cast<std::size_t>(LayerCountFor(colors)));
+                    EXPECT_EQ(UnpackLevels(packed, colors, width, height, layout), levels)
+                        << colors << " levels, " << width << " x " << height << (rowPad ? " row pad" : "")
+                        << (order == BitOrder::LsbFirst ? " lsb" : " msb");
+                    if (layout.IsDefault()) {
+                        EXPECT_EQ(packed, PackLayers(levels, colors));
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_THROW(UnpackLevels(Bytes(3), 2, 10, 2, DataLayout{BitOrder::MsbFirst, true}),
+                 std::invalid_argument);
+}
+
 } // namespace
 } // namespace dithora
