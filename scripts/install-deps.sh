@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev libjpeg62-turbo-dev zlib1g-dev libgif-dev
-    binutils-z80 binutils-m68k-linux-gnu
+    binutils-z80 binutils-m68k-linux-gnu sdcc
     libz80ex-dev qemu-user
     clang libclang-rt-14-dev
     xvfb xauth hyperfine imagemagick graphicsmagick netpbm valgrind time
