@@ -52,6 +52,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
         item->SetRadioItem(true);
     }
     None1->SetChecked(true);
+    Invert1 = Image1->Add("Invert");
     SetMenu(Menu);
     SetClientSize(565, 311);
 
@@ -151,6 +152,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     FloydSteinberg1->OnClick = [this] { FloydSteinberg1Click(); };
     Atkinson1->OnClick = [this] { Atkinson1Click(); };
     Directbinarysearch1->OnClick = [this] { Directbinarysearch1Click(); };
+    Invert1->OnClick = [this] { Invert1Click(); };
     MagGlassImage->OnClick = [this] { MagClick(); };
     OnDropFile = [this](const std::string& path) { FormDropFile(path); };
     ScrollBarBright->OnChange = [this] { ScrollBarBrightChange(); };
@@ -215,6 +217,14 @@ void TForm1::StandardGrayscale1Click() {
 }
 void TForm1::EnhancedGrayscale1Click() {
     ChooseImageMode(EnhancedGrayscale1, 8);
+}
+
+void TForm1::Invert1Click() {
+    // The check mark follows the state, whatever the menu did to it on the click.
+    Inverted = !Inverted;
+    Invert1->SetChecked(Inverted);
+    ConvertImage();
+    RepaintViews(*Form2);
 }
 
 void TForm1::ChooseImageMode(TMenuItem* item, int colorCount) {

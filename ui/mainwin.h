@@ -64,6 +64,8 @@ public:
     TMenuItem* FloydSteinberg1;
     TMenuItem* Atkinson1;
     TMenuItem* Directbinarysearch1;
+    // Image, Invert: white and black swap (Inverted); checked while it is on.
+    TMenuItem* Invert1;
 
     void FormCreate();
     void Open1Click();
@@ -79,6 +81,7 @@ public:
     void FloydSteinberg1Click();
     void Atkinson1Click();
     void Directbinarysearch1Click();
+    void Invert1Click();
     void MagClick();
     void FormDropFile(const std::string& path);
 

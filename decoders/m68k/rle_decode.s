@@ -11,7 +11,10 @@
 ;            at a time)
 ;       A1 = destination buffer (room for D0.W bytes, any address)
 ;       D0.W = bytes to produce: the layer size, width x height / 8 rounded
-;            up, 0 to 32768 (0 returns at once; the upper word is ignored)
+;            up, or ceil(width / 8) x height for data exported with
+;            --row-pad (the equate NAME_layer_size of an export with
+;            --symbol NAME); 0 to 32768 (0 returns at once; the upper word is
+;            ignored). The bit order does not matter here: bytes are copied.
 ; Out:  A0 = the stream byte just past this layer (the next layer's start)
 ;       A1 = just past the last byte written
 ;       D0.W = $FFFF (the upper word is kept)

@@ -8,8 +8,11 @@
 ;
 ; In:   HL = first stream byte of the layer
 ;       DE = destination buffer (room for BC bytes)
-;       BC = bytes to produce: the layer size, width x height / 8 rounded up
-;            (0 returns at once)
+;       BC = bytes to produce: the layer size, width x height / 8 rounded up,
+;            or ceil(width / 8) x height for data exported with --row-pad
+;            (the equate NAME_layer_size of an export with --symbol NAME);
+;            0 returns at once. The bit order does not matter here: the
+;            decoder copies bytes.
 ; Out:  HL = the stream byte just past this layer (the next layer's start)
 ;       DE = just past the last byte written
 ;       BC = 0

@@ -134,6 +134,7 @@ TEST_F(MainWindowTest, MenuCaptionsAccessKeysSeparatorsAndCheckMarks) {
         {Form1->Monochome2colors1, "Monochome (2 colors)"},
         {Form1->StandardGrayscale1, "Standard Grayscale (4 colors)"},
         {Form1->EnhancedGrayscale1, "Enhanced Grayscale (8 colors)"},
+        {Form1->Invert1, "Invert"},
     };
     for (const auto& [item, caption] : captions) {
         EXPECT_EQ(item->Caption(), caption);
@@ -143,6 +144,7 @@ TEST_F(MainWindowTest, MenuCaptionsAccessKeysSeparatorsAndCheckMarks) {
     EXPECT_FALSE(Form1->Monochome2colors1->Checked());
     EXPECT_TRUE(Form1->StandardGrayscale1->Checked());
     EXPECT_FALSE(Form1->EnhancedGrayscale1->Checked());
+    EXPECT_FALSE(Form1->Invert1->Checked());
 }
 
 struct AdmissionCase {
@@ -287,6 +289,44 @@ TEST_F(MainWindowTest, ImageModesAreOneExclusiveChoiceAndRedrawBothViews) {
                   static_cast<std::size_t>(mode.ColorCount));
         EXPECT_EQ(Rendered(Form1->DestinationImage, 128, 64),
                   Grays(Form1->DestinationImage->Picture(), 128, 64));
+    }
+}
+
+TEST_F(MainWindowTest, InvertConvertsAgainAndRepaintsBothViews) {
+    CreateWindows();
+    for (const ModeCase mode :
+         {ModeCase{&TForm1::StandardGrayscale1, 4}, ModeCase{&TForm1::EnhancedGrayscale1, 8}}) {
+        (Form1->*mode.Item)->Click();
+        const std::vector<std::uint8_t> levels = Form1->LevelData;
+        const std::vector<int> shades = Grays(Form1->DestinationImage->Picture(), 128, 64);
+        const std::vector<int> preview = Grays(Form2->BigImagePreview->Picture(), 256, 128);
+        const int top = 255 / (mode.ColorCount - 1) * (mode.ColorCount - 1);
+
+        Form1->Invert1->Click();
+        EXPECT_TRUE(Form1->Invert1->Checked());
+        EXPECT_TRUE(Form1->Inverted);
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            ASSERT_EQ(Form1->LevelData[i], mode.ColorCount - 1 - levels[i]) << i;
+        }
+        std::vector<int> inverted = shades;
+        for (int& shade : inverted) {
+            shade = top - shade;
+        }
+        EXPECT_EQ(Grays(Form1->DestinationImage->Picture(), 128, 64), inverted);
+        EXPECT_EQ(Rendered(Form1->DestinationImage, 128, 64), inverted) << "the view is repainted";
+        std::vector<int> invertedPreview = preview;
+        for (int& shade : invertedPreview) {
+            shade = top - shade;
+        }
+        EXPECT_EQ(Rendered(Form2->BigImagePreview, 256, 128), invertedPreview);
+        // It stays on through a mode change, and a second click turns it off again.
+        (Form1->*mode.Item)->Click();
+        EXPECT_EQ(Grays(Form1->DestinationImage->Picture(), 128, 64), inverted);
+        Form1->Invert1->Click();
+        EXPECT_FALSE(Form1->Invert1->Checked());
+        EXPECT_FALSE(Form1->Inverted);
+        EXPECT_EQ(Form1->LevelData, levels);
+        EXPECT_EQ(Rendered(Form1->DestinationImage, 128, 64), shades);
     }
 }
 
