@@ -14,7 +14,7 @@ _dithora_convert() {
         return
         ;;
     -f | --format)
-        COMPREPLY=($(compgen -W 'asm clip bin' -- "$cur"))
+        COMPREPLY=($(compgen -W 'asm clip bin c' -- "$cur"))
         return
         ;;
     -l | --levels)
@@ -29,7 +29,11 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W 'none ordered floyd-steinberg atkinson dbs' -- "$cur"))
         return
         ;;
-    -b | --brightness | -c | --contrast | --width | --height)
+    --bit-order)
+        COMPREPLY=($(compgen -W 'msb lsb' -- "$cur"))
+        return
+        ;;
+    -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop)
         return
         ;;
     esac
@@ -38,7 +42,8 @@ _dithora_convert() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-o --output -f --format -l --levels -b --brightness
             -c --contrast -d --dialect -r --rle --dither --preview --verify -q --quiet --unpack
-            --width --height -h --help --version' -- "$cur"))
+            --width --height --symbol --final-newline --invert --bit-order --row-pad
+            --crop --fit -h --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
