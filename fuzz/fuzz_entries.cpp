@@ -2,6 +2,7 @@
 
 #include "cli/options.h"
 #include "core/conversion_state.h"
+#include "export/data_names.h"
 #include "export/export_command.h"
 #include "export/layers.h"
 #include "export/rle.h"
@@ -419,6 +420,11 @@ int FuzzCliArgs(const std::uint8_t* data, std::size_t size) {
     Check(options.Dialect == 0 || options.Dialect == 1, "accepted an unknown dialect");
     Check(!options.Width.has_value() || *options.Width > 0, "accepted a width below 1");
     Check(!options.Height.has_value() || *options.Height > 0, "accepted a height below 1");
+    Check(!options.Symbol.has_value() || IsValidSymbol(*options.Symbol),
+          "accepted a symbol that is no identifier");
+    Check(!options.Crop.has_value() || (options.Crop->X >= 0 && options.Crop->Y >= 0 &&
+                                        options.Crop->Width > 0 && options.Crop->Height > 0),
+          "accepted a crop outside the picture's coordinates");
     return 0;
 }
 
