@@ -257,7 +257,8 @@ TEST_F(Outputs, FileNamesAreShownWithControlCharactersEscaped) {
     ASSERT_EQ(cli::RunConverter(options, streams), cli::ExitSuccess);
     const std::string shown = err.str();
     EXPECT_NE(shown.find("\r[1/4] " + Path("a\\n.bmp") + "\033[K"), std::string::npos) << shown;
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 4) << shown; // the four messages
+    // The four messages and the batch's summary.
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5) << shown;
 }
 
 } // namespace
