@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace dithora {
@@ -369,6 +370,45 @@ TEST_F(ConversionStateTest, InvertSwapsTheLevelsInTheDataAndOnScreen) {
     State.ConvertImage(0, 100);
     EXPECT_EQ(State.LevelData, (std::vector<std::uint8_t>{0, 0}));
     ExpectShadeAt(1, 0, 255);
+}
+
+TEST_F(ConversionStateTest, InvertSwapsTheDitheredLevelsAfterDithering) {
+    // A gradient, so that every mode spreads grays over neighbouring levels. Inverted, the dithered
+    // pattern stays and its levels swap end for end.
+    const TBitmap picture = MakePicture(24, 6, [](int x, int y) {
+        const auto g = static_cast<std::uint8_t>((x * 11 + y * 7) % 256);
+        return TPixel{g, g, g};
+    });
+    for (const TDitherMode mode : AllDitherModes) {
+        for (const int colors : {2, 4, 8}) {
+            SCOPED_TRACE(std::string(DitherModeName(mode)) + " " + std::to_string(colors));
+            State.ColorCount = colors;
+            State.DitherMode = mode;
+            State.Inverted = false;
+            ASSERT_EQ(Open(picture), std::nullopt);
+            const std::vector<std::uint8_t> plain = State.LevelData;
+            State.Inverted = true;
+            State.ConvertImage(0, 100);
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                ASSERT_EQ(State.LevelData[i], colors - 1 - plain[i]) << i;
+            }
+            // The export's path, the levels alone, inverts alike.
+            TConversionState levelsOnly;
+            levelsOnly.ColorCount = colors;
+            levelsOnly.DitherMode = mode;
+            levelsOnly.Inverted = true;
+            TBitmap candidate = picture;
+            ASSERT_EQ(levelsOnly.AdmitPicture(candidate), std::nullopt);
+            levelsOnly.ConvertLevels(0, 100);
+            EXPECT_EQ(levelsOnly.LevelData, State.LevelData);
+            // The shades shown follow the stored levels.
+            const int shadeStep = 255 / (colors - 1);
+            for (int x = 0; x < 24; ++x) {
+                ExpectShadeAt(
+                    x, 5, (colors - 1 - State.LevelData[static_cast<std::size_t>(5 * 24 + x)]) * shadeStep);
+            }
+        }
+    }
 }
 
 } // namespace

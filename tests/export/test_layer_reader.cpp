@@ -26,6 +26,32 @@ TEST(ParseAsmLayers, ReadsBothSinksAndBothDialects) {
     }
 }
 
+TEST(ParseAsmLayers, ReadsNamedLabelsAndTheEquatesBeforeThem) {
+    const std::string text = "p_width .equ 3\r\np_height equ 2\r\n\r\np_layer1:\r\n .db $a0\r\n\r\n"
+                             "p_layer2:\r\n dc.b $FF";
+    std::vector<Equate> equates;
+    const auto layers = ParseAsmLayers(text, "p", &equates);
+    ASSERT_TRUE(layers.has_value());
+    EXPECT_EQ(*layers, (std::vector<std::vector<std::uint8_t>>{{0xA0}, {0xFF}}));
+    EXPECT_EQ(equates, (std::vector<Equate>{{"p_width", 3}, {"p_height", 2}}));
+    // Without a place for them the equates are still taken as equates.
+    EXPECT_TRUE(ParseAsmLayers(text, "p").has_value());
+    // Without the symbol, named labels and equates are no part of an export.
+    EXPECT_FALSE(ParseAsmLayers(text).has_value());
+    EXPECT_FALSE(ParseAsmLayers("\r\np_layer1:\r\n .db $00").has_value());
+    for (const char* bad : {
+             "\r\nLayer1:\r\n .db $00",                       // the unnamed label with a symbol
+             "\r\np_layer2:\r\n .db $00",                     // numbered wrongly
+             "\r\npic_layer1:\r\n .db $00",                   // another symbol's label
+             "q_width .equ 3\r\n\r\np_layer1:\r\n .db $00",   // another symbol's equate
+             "p_width .equ $10\r\n\r\np_layer1:\r\n .db $00", // not a decimal value
+             "p_width = 3\r\n\r\np_layer1:\r\n .db $00",      // neither dialect's equate
+             "\r\np_layer1:\r\np_width .equ 3\r\n .db $00",   // an equate among the data
+         }) {
+        EXPECT_FALSE(ParseAsmLayers(bad, "p").has_value()) << bad;
+    }
+}
+
 TEST(UnpackLayers, ShowsEachLevelInTheDestinationShade) {
     // One byte a layer: levels 3, 0, 1, 2, 3, 0, 1, 2 in 4 levels pack to 0xAA and 0x99.
     const std::vector<std::uint8_t> file{0xAA, 0x99};
@@ -42,6 +68,37 @@ TEST(UnpackLayers, ShowsEachLevelInTheDestinationShade) {
     ASSERT_TRUE(std::holds_alternative<TBitmap>(eight));
     EXPECT_EQ(std::get<TBitmap>(eight).ScanLine(0)[0], 252);
     EXPECT_EQ(std::get<TBitmap>(eight).ScanLine(0)[3], 0);
+}
+
+TEST(UnpackLayers, ReadsTheLayersInTheirLayout) {
+    // 3 x 2 in 2 levels, dark (level 1) at x = 0, 2 of row 0 and x = 1, 2 of row 1.
+    const int dark[2][3] = {{1, 0, 1}, {0, 1, 1}};
+    struct Case {
+        DataLayout Layout;
+        std::vector<std::uint8_t> File;
+    };
+    const Case cases[] = {
+        {{BitOrder::MsbFirst, false}, {0xAC}},      // 101 011, straight through
+        {{BitOrder::LsbFirst, false}, {0x35}},      // the first pixel in bit 0
+        {{BitOrder::MsbFirst, true}, {0xA0, 0x60}}, // each row on its own byte
+        {{BitOrder::LsbFirst, true}, {0x05, 0x06}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Layout.Order) * 2 + (c.Layout.RowPad ? 1 : 0));
+        const auto unpacked = UnpackLayers(c.File, false, 2, 3, 2, c.Layout);
+        ASSERT_TRUE(std::holds_alternative<TBitmap>(unpacked));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(std::get<TBitmap>(unpacked).ScanLine(y)[3 * x], dark[y][x] ? 0 : 255)
+                    << x << "," << y;
+            }
+        }
+    }
+    // Padded rows take a byte a row, so one byte is too short for them and two too long without.
+    EXPECT_TRUE(std::holds_alternative<std::string>(
+        UnpackLayers(std::vector<std::uint8_t>{0xAC}, false, 2, 3, 2, {BitOrder::MsbFirst, true})));
+    EXPECT_TRUE(std::holds_alternative<std::string>(
+        UnpackLayers(std::vector<std::uint8_t>{0xA0, 0x60}, false, 2, 3, 2, {})));
 }
 
 TEST(UnpackLayers, RefusesDataOfTheWrongSizeOrABrokenStream) {
