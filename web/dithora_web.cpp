@@ -3,6 +3,8 @@
 #include "core/conversion_state.h"
 #include "core/dither.h"
 #include "core/quantiser.h"
+#include "export/c_writer.h"
+#include "export/data_names.h"
 #include "export/export_command.h"
 
 #include <algorithm>
@@ -158,7 +160,8 @@ const char* dithora_dither_mode_name(int mode) {
     return dithora::DitherModeName(dithora::AllDitherModes[mode]).data();
 }
 
-int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither) {
+int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither,
+                    int invert) {
     return Guarded(session, [=](DithoraSession& s) {
         if (levels != 2 && levels != 4 && levels != 8) {
             throw std::invalid_argument("The levels must be 2, 4 or 8");
@@ -173,6 +176,7 @@ int dithora_convert(DithoraSession* session, int levels, int brightness, int con
             throw std::invalid_argument("Unknown dithering mode");
         }
         s.State.DitherMode = dithora::AllDitherModes[dither];
+        s.State.Inverted = invert != 0;
         s.State.ColorCount = levels;
         s.Brightness = brightness;
         s.Contrast = contrast;
@@ -202,15 +206,35 @@ const uint8_t* dithora_preview_rgba(DithoraSession* session) {
     return session != nullptr && session->HasPicture ? session->PreviewRgba.data() : nullptr;
 }
 
-int dithora_export(DithoraSession* session, int form, int dialect, int rle) {
+int dithora_export(DithoraSession* session, int form, int dialect, int rle, const char* symbol, int lsbFirst,
+                   int rowPad, int finalNewline) {
     return Guarded(session, [=](DithoraSession& s) {
         if (!s.HasPicture) {
             throw std::logic_error("Open a picture first");
         }
-        if (form != DithoraAsmFile && form != DithoraClipboard && form != DithoraBinary) {
+        if (form != DithoraAsmFile && form != DithoraClipboard && form != DithoraBinary &&
+            form != DithoraCSource) {
             throw std::invalid_argument("Unknown export form");
         }
         s.State.RleCompressed = rle != 0;
+        dithora::DataChoices data;
+        data.Layout.Order = lsbFirst != 0 ? dithora::BitOrder::LsbFirst : dithora::BitOrder::MsbFirst;
+        data.Layout.RowPad = rowPad != 0;
+        if (form != DithoraBinary) {
+            data.Symbol = symbol != nullptr ? symbol : "";
+            if (!data.Symbol.empty() && !dithora::IsValidSymbol(data.Symbol)) {
+                throw std::invalid_argument(
+                    "Invalid symbol '" + data.Symbol +
+                    "': use a letter or _ followed by letters, digits or _ (at most " +
+                    std::to_string(dithora::MaxSymbolLength) + " characters)");
+            }
+            data.FinalNewline = finalNewline != 0;
+        }
+        if (form == DithoraCSource) {
+            s.Export = {};
+            s.Export.Data = dithora::BuildCSource(dithora::PictureOf(s.State), data.Layout, data.Symbol);
+            return;
+        }
         dithora::ExportChoices choices;
         choices.ExportTarget = form == DithoraAsmFile     ? dithora::TargetTextFile
                                : form == DithoraClipboard ? dithora::TargetClipboard
@@ -218,7 +242,7 @@ int dithora_export(DithoraSession* session, int form, int dialect, int rle) {
         choices.AsmDialect = dialect == 0 ? dithora::DialectZ80 : dithora::Dialect68k;
         // A data line holds one picture row's worth of bytes, as in the desktop export.
         choices.BytesPerLine = std::max(1, s.State.ImageWidth / 8);
-        s.Export = dithora::BuildExport(s.State, choices);
+        s.Export = dithora::BuildExport(dithora::PictureOf(s.State), choices, data);
     });
 }
 

@@ -20,6 +20,7 @@ enum DithoraExportForm {
     DithoraAsmFile = 0,   // the text file's bytes (CR LF line ends, lowercase digits)
     DithoraClipboard = 1, // the clipboard text (uppercase digits)
     DithoraBinary = 2,    // the layers, or their RLE stream
+    DithoraCSource = 3,   // a C source (LF line ends), as the command line's -f c writes it
 };
 
 // A session holding the default picture size and no pixels; null if memory runs out.
@@ -44,9 +45,11 @@ int dithora_dither_mode_count(void);
 const char* dithora_dither_mode_name(int mode);
 
 // Converts the current picture: levels 2, 4 or 8, brightness -255..255, contrast 80..200, dithering
-// mode 0..dithora_dither_mode_count() - 1. Returns 0, or 1 with the reason in dithora_message
-// (settings out of range).
-int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither);
+// mode 0..dithora_dither_mode_count() - 1; invert 1 swaps white and black (level q becomes
+// levels - 1 - q, after dithering), as the command line's --invert. Returns 0, or 1 with the reason
+// in dithora_message (settings out of range).
+int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither,
+                    int invert);
 
 int dithora_width(const DithoraSession* session);
 int dithora_height(const DithoraSession* session);
@@ -57,12 +60,20 @@ const uint8_t* dithora_destination_rgba(DithoraSession* session);
 const uint8_t* dithora_preview_rgba(DithoraSession* session);
 
 // Builds one export form of the current conversion. dialect: 0 Z80 (".db"), 1 68k ("dc.b").
+// The rest are the command line's choices for a build, with the same results:
+// - symbol (UTF-8, null or "" for none): --symbol, the labels' and equates' name in the text forms
+//   and the names in the C source ("dithora" without one); the binary form has no names and
+//   ignores it. A name that is no identifier is refused with the command line's reason.
+// - lsbFirst: --bit-order lsb (the leftmost pixel in bit 0, not bit 7); rowPad: --row-pad (each row
+//   starts on a new byte). Both hold for every form and the RLE stream alike.
+// - finalNewline: --final-newline, a line break after the last line of the text forms.
 // Returns 0, or 1 with the reason in dithora_message.
-int dithora_export(DithoraSession* session, int form, int dialect, int rle);
+int dithora_export(DithoraSession* session, int form, int dialect, int rle, const char* symbol, int lsbFirst,
+                   int rowPad, int finalNewline);
 const uint8_t* dithora_export_data(const DithoraSession* session);
 size_t dithora_export_size(const DithoraSession* session);
 // The last export's figures: layer bytes in all (LayerSize x LayerCount), RLE stream bytes and the
-// percent it saves (both 0 without RLE).
+// percent it saves (both 0 without RLE); all 0 after a C source.
 double dithora_raw_size(const DithoraSession* session);
 double dithora_encoded_size(const DithoraSession* session);
 int dithora_percent(const DithoraSession* session);

@@ -56,6 +56,22 @@ function convert(input, settings, format, extra = []) {
     if (settings.dither) {
         args.push("--dither", settings.dither);
     }
+    if (settings.invert) {
+        args.push("--invert");
+    }
+    if (settings.lsb) {
+        args.push("--bit-order", "lsb");
+    }
+    if (settings.rowPad) {
+        args.push("--row-pad");
+    }
+    // Binary data has no labels nor lines: the page leaves these out of it, the converter refuses them.
+    if (settings.symbol && format !== "bin") {
+        args.push("--symbol", settings.symbol);
+    }
+    if (settings.finalNewline && format !== "bin") {
+        args.push("--final-newline");
+    }
     return execFileSync(convertPath, [...args, ...extra, "-o", "-", input], { maxBuffer: 1 << 26 });
 }
 
@@ -112,6 +128,11 @@ async function apply(page, settings) {
     await page.getByLabel(settings.dialect === 1 ? "68k (dc.b)" : "Z80 (.db)").check();
     await page.getByLabel("RLE compressed").setChecked(settings.rle);
     await page.getByLabel("Dithering mode").selectOption(settings.dither || "none");
+    await page.getByLabel("Invert (white and black swap)").setChecked(Boolean(settings.invert));
+    await page.getByLabel("Symbol name").fill(settings.symbol || "");
+    await page.getByLabel("Bit order").selectOption(settings.lsb ? "lsb" : "msb");
+    await page.getByLabel("Each row starts on a new byte").setChecked(Boolean(settings.rowPad));
+    await page.getByLabel("Line break after the last line").setChecked(Boolean(settings.finalNewline));
 }
 
 async function download(page, button) {
@@ -165,18 +186,22 @@ function assertSameBytes(actual, expected, what) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Settings across the ranges' ends and inside them, every level count and dithering mode, both
-// dialects, RLE on and off.
+// dialects, RLE on and off, inverted or not, with and without a symbol, in every layout, with and
+// without the final line break.
 const settingsTable = [
     { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "none" },
-    { levels: 2, brightness: 40, contrast: 150, rle: true, dialect: 1, dither: "ordered" },
-    { levels: 8, brightness: -60, contrast: 80, rle: true, dialect: 0, dither: "floyd-steinberg" },
-    { levels: 8, brightness: 255, contrast: 200, rle: false, dialect: 1, dither: "atkinson" },
-    { levels: 2, brightness: -255, contrast: 122, rle: true, dialect: 0, dither: "dbs" },
-    { levels: 4, brightness: 17, contrast: 94, rle: true, dialect: 1, dither: "none" },
-    { levels: 4, brightness: -20, contrast: 110, rle: false, dialect: 0, dither: "dbs" },
-    { levels: 2, brightness: 0, contrast: 100, rle: true, dialect: 1, dither: "floyd-steinberg" },
-    { levels: 8, brightness: 33, contrast: 176, rle: true, dialect: 0, dither: "ordered" },
-    { levels: 4, brightness: -90, contrast: 140, rle: false, dialect: 1, dither: "atkinson" },
+    { levels: 2, brightness: 40, contrast: 150, rle: true, dialect: 1, dither: "ordered", invert: true, symbol: "logo" },
+    { levels: 8, brightness: -60, contrast: 80, rle: true, dialect: 0, dither: "floyd-steinberg", symbol: "_pic2",
+        lsb: true, finalNewline: true },
+    { levels: 8, brightness: 255, contrast: 200, rle: false, dialect: 1, dither: "atkinson", rowPad: true, invert: true },
+    { levels: 2, brightness: -255, contrast: 122, rle: true, dialect: 0, dither: "dbs", lsb: true, rowPad: true },
+    { levels: 4, brightness: 17, contrast: 94, rle: true, dialect: 1, dither: "none", invert: true, symbol: "Title_Screen",
+        rowPad: true, finalNewline: true },
+    { levels: 4, brightness: -20, contrast: 110, rle: false, dialect: 0, dither: "dbs", symbol: "s", lsb: true },
+    { levels: 2, brightness: 0, contrast: 100, rle: true, dialect: 1, dither: "floyd-steinberg", finalNewline: true },
+    { levels: 8, brightness: 33, contrast: 176, rle: true, dialect: 0, dither: "ordered", invert: true, lsb: true,
+        rowPad: true, symbol: "big" },
+    { levels: 4, brightness: -90, contrast: 140, rle: false, dialect: 1, dither: "atkinson", symbol: "gfx" },
 ];
 
 // Pictures of every kind: flat areas, gradients, noise, odd sizes whose pixel count is no multiple
@@ -235,6 +260,9 @@ describe("exports equal dithora-convert's, byte for byte", () => {
                 assertSameBytes(bin.bytes, convert(file, settings, "bin"), what + " .bin");
                 const clip = await copied(page);
                 assert.equal(clip, convert(file, settings, "clip").toString("latin1"), what + " clipboard");
+                const c = await download(page, "Download .c");
+                assert.equal(c.name, name + ".c");
+                assertSameBytes(c.bytes, convert(file, settings, "c"), what + " .c");
             }
             assert.deepEqual(page.errors, []);
         });
@@ -275,6 +303,18 @@ describe("the views", () => {
             assertSamePicture(await canvasPixels(page, "destination"), expected, `converted view, dithering ${mode}`);
             assertSamePicture(await canvasPixels(page, "preview"), doubled(expected), `preview, dithering ${mode}`);
         }
+        // Invert repaints like a mode change, with and without dithering; the source view stays.
+        const source = await canvasPixels(page, "source");
+        for (const [mode, inverted] of [["none", true], ["atkinson", true], ["atkinson", false]]) {
+            await page.getByLabel("Dithering mode").selectOption(mode);
+            await page.getByLabel("Invert (white and black swap)").setChecked(inverted);
+            Object.assign(settings, { dither: mode, invert: inverted });
+            const expected = previewOf(file, settings);
+            const what = `${inverted ? "inverted" : "not inverted"}, dithering ${mode}`;
+            assertSamePicture(await canvasPixels(page, "destination"), expected, "converted view, " + what);
+            assertSamePicture(await canvasPixels(page, "preview"), doubled(expected), "preview, " + what);
+            assertSamePicture(await canvasPixels(page, "source"), source, "source view, " + what);
+        }
         await page.context().close();
     });
 
@@ -308,6 +348,43 @@ describe("the views", () => {
             const percent = Math.trunc(100 - (encoded / (2500 * layers)) * 100);
             assert.match(await page.textContent("#rle-size"), new RegExp(`^${encoded} bytes \\(${percent}% smaller\\)`));
         }
+        // Rows of 97 pixels: 740 bytes straight through (97 x 61 / 8 rounded up), 13 x 61 padded.
+        await choose(page, savePng("figures-odd", pictures.noise(97, 61, 3)));
+        await apply(page, { levels: 2, brightness: 0, contrast: 100, rle: false, dialect: 0 });
+        assert.equal(await page.textContent("#data-size"), "740 bytes (1 layer of 740 bytes)");
+        await page.getByLabel("Each row starts on a new byte").check();
+        assert.equal(await page.textContent("#data-size"), "793 bytes (1 layer of 793 bytes)");
+        await page.context().close();
+    });
+
+    test("a symbol that is no identifier is refused with the converter's reason", async () => {
+        const file = savePng("symbols", pictures.mixed(40, 20, 1));
+        const page = await openPage();
+        await choose(page, file);
+        const settings = { levels: 4, brightness: 0, contrast: 100, rle: true, dialect: 0 };
+        await apply(page, settings);
+        for (const bad of ["9lives", "my-logo", "a b", "x".repeat(65), "é"]) {
+            await page.getByLabel("Symbol name").fill(bad);
+            const reason = `Invalid symbol '${bad}': use a letter or _ followed by letters, digits or _ (at most 64 characters)`;
+            for (const button of ["Download .asm", "Copy to clipboard", "Download .c"]) {
+                let downloaded = false;
+                const listener = () => { downloaded = true; };
+                page.on("download", listener);
+                await page.$eval("#message", (element) => { element.textContent = ""; });
+                await page.getByRole("button", { name: button }).click();
+                await page.waitForFunction(() => document.getElementById("message").textContent !== "");
+                assert.deepEqual(await page.$eval("#message", (e) => ({ text: e.textContent, kind: e.className })),
+                    { text: reason, kind: "error" }, `${button} with ${bad}`);
+                page.off("download", listener);
+                assert.equal(downloaded, false, `${button} with ${bad} downloads nothing`);
+            }
+            // The binary data has no names: the symbol does not stop it.
+            assertSameBytes((await download(page, "Download .bin")).bytes, convert(file, settings, "bin"), "bin with " + bad);
+        }
+        // The longest name taken.
+        const longest = { ...settings, symbol: "x".repeat(64) };
+        await page.getByLabel("Symbol name").fill(longest.symbol);
+        assertSameBytes((await download(page, "Download .asm")).bytes, convert(file, longest, "asm"), "64-character symbol");
         await page.context().close();
     });
 });
@@ -380,20 +457,22 @@ describe("use", () => {
         const page = await openPage();
         await choose(page, savePng("keys", pictures.gradient(32, 8)));
         const labels = ["Open a picture (PNG, JPEG, GIF, BMP)", "2", "4", "8", "Brightness", "Contrast (percent)",
-            "Dithering mode", "Z80 (.db)", "68k (dc.b)", "RLE compressed"];
+            "Invert (white and black swap)", "Dithering mode", "Z80 (.db)", "68k (dc.b)", "RLE compressed",
+            "Symbol name", "Bit order", "Each row starts on a new byte", "Line break after the last line"];
         for (const label of labels) {
             assert.equal(await page.getByLabel(label, { exact: true }).count(), 1, label);
         }
         const reached = new Set();
         await page.locator("body").focus();
-        for (let i = 0; i < 20; i++) {
+        for (let i = 0; i < 30; i++) {
             await page.keyboard.press("Tab");
             reached.add(await page.evaluate(() => {
                 const e = document.activeElement;
                 return e.id || e.name || e.tagName;
             }));
         }
-        for (const id of ["file", "levels", "brightness", "contrast", "dither", "dialect", "rle", "download-asm", "copy-clipboard", "download-bin"]) {
+        for (const id of ["file", "levels", "brightness", "contrast", "invert", "dither", "dialect", "rle", "symbol", "bit-order",
+            "row-pad", "final-newline", "download-asm", "copy-clipboard", "download-bin", "download-c"]) {
             assert.ok(reached.has(id), `Tab reaches ${id}`);
         }
         // Levels by arrow keys within their group, export by Enter.
@@ -427,7 +506,9 @@ describe("use", () => {
                 return out;
             });
             assert.deepEqual(outside, [], "parts sticking out of their panel");
-            for (const selector of ["#file", "#brightness", "#contrast", "#dither", "#rle", "#download-asm", "#copy-clipboard", "#download-bin", "#size", "#rle-size"]) {
+            for (const selector of ["#file", "#brightness", "#contrast", "#invert", "#dither", "#rle", "#symbol", "#bit-order",
+                "#row-pad", "#final-newline", "#download-asm", "#copy-clipboard", "#download-bin", "#download-c", "#size",
+                "#rle-size"]) {
                 const box = await page.locator(selector).boundingBox();
                 assert.ok(box && box.width > 0 && box.x >= 0 && box.x + box.width <= width + 1, `${selector} lies within the page`);
             }
