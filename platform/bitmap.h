@@ -20,6 +20,12 @@ class TBitmap {
 public:
     TBitmap() = default;
     TBitmap(int width, int height);
+    // Copies and moves give the target, and a moved-from source, a new ChangeStamp.
+    TBitmap(const TBitmap& other);
+    TBitmap(TBitmap&& other) noexcept;
+    TBitmap& operator=(const TBitmap& other);
+    TBitmap& operator=(TBitmap&& other) noexcept;
+    ~TBitmap() = default;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -37,8 +43,12 @@ public:
 
     // Bytes from the start of one row to the next: 3 x Width rounded up to a multiple of 4.
     std::size_t Stride() const { return stride_; }
-    // Pixel row by index from the top; row must be in [0, Height()).
-    std::uint8_t* ScanLine(int row) { return pixels_.data() + static_cast<std::size_t>(row) * stride_; }
+    // Pixel row by index from the top; row must be in [0, Height()). Handing out a writable row counts
+    // as a change.
+    std::uint8_t* ScanLine(int row) {
+        ++changeStamp_;
+        return pixels_.data() + static_cast<std::size_t>(row) * stride_;
+    }
     const std::uint8_t* ScanLine(int row) const {
         return pixels_.data() + static_cast<std::size_t>(row) * stride_;
     }
@@ -58,17 +68,27 @@ public:
     // The same decoder reading from a source it may seek in (see platform/byte_source.h).
     void LoadFromSource(ByteSource& source, int maxWidth, int maxHeight);
 
+    // A number that grows whenever the size or the pixels may have changed (a writable row handed out,
+    // a resize, a load, an assignment), so a view can keep a copy of the pixels in another layout and
+    // make it again only when this differs from the stamp it was made at. Not part of the picture:
+    // equal pictures may have different stamps.
+    std::uint64_t ChangeStamp() const { return changeStamp_; }
+
     friend bool operator==(const TBitmap& a, const TBitmap& b) {
         return a.width_ == b.width_ && a.height_ == b.height_ && a.pixels_ == b.pixels_;
     }
 
 private:
+    // A moved-from bitmap is an empty picture.
+    void MovedFrom() noexcept;
+
     int width_ = 0;
     int height_ = 0;
     std::size_t stride_ = 0;
     TPixelFormat pixelFormat_ = TPixelFormat::pfDevice;
     TBitmapHandleType handleType_ = TBitmapHandleType::bmDDB;
     std::vector<std::uint8_t> pixels_;
+    std::uint64_t changeStamp_ = 0;
 };
 
 // Bytes a row of the given width takes in the 24-bit layout.

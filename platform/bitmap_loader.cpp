@@ -43,6 +43,7 @@ void TBitmap::LoadFromSource(ByteSource& source, int maxWidth, int maxHeight) {
     stride_ = StrideFor(width_);
     pixelFormat_ = TPixelFormat::pf24bit;
     handleType_ = TBitmapHandleType::bmDIB;
+    ++changeStamp_;
 }
 
 } // namespace dithora

@@ -9,15 +9,20 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <cstdint>
 #include <cstring>
 
 namespace dithora {
 
-// Paints the picture's rows in place: QImage wraps the bitmap's 24-bit blue-green-red rows, whose
-// 4-byte aligned stride it accepts as its bytes per line.
+// Paints a copy of the picture in the window system's native 32-bit layout, made again only when the
+// picture has changed since (its ChangeStamp) or another picture is shown. Handing Qt the 24-bit rows
+// instead would have it convert them on every paint, exposures included.
 class ImageWidget : public QWidget {
 public:
     ImageWidget(TImage& image, QWidget* parent) : QWidget(parent), image_(image) {}
+
+    // The next paint makes the copy again.
+    void Forget() { copiedFrom_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -25,10 +30,11 @@ protected:
         if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
             return;
         }
-        const QImage view(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
-                          static_cast<qsizetype>(bitmap.Stride()), QImage::Format_BGR888);
+        if (copiedFrom_ != &bitmap || copiedStamp_ != bitmap.ChangeStamp()) {
+            CopyForDisplay(bitmap);
+        }
         QPainter painter(this);
-        painter.drawImage(0, 0, view);
+        painter.drawImage(0, 0, display_);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -37,7 +43,36 @@ protected:
     }
 
 private:
+    void CopyForDisplay(const TBitmap& bitmap) {
+        const int width = bitmap.Width();
+        const int height = bitmap.Height();
+        if (display_.width() != width || display_.height() != height) {
+            display_ = QImage(width, height, QImage::Format_RGB32);
+        }
+        // A native pixel is the word 0xFFRRGGBB, stored blue, green, red, 0xFF: the bitmap's three bytes
+        // with an opaque fourth. So a pixel is the 4 bytes from its first one, the next pixel's blue
+        // overwritten; the last pixel of a row, whose fourth byte may lie past the pixels, is built
+        // from its three.
+        const int last = width - 1;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = bitmap.ScanLine(y);
+            auto* to = reinterpret_cast<std::uint32_t*>(display_.scanLine(y));
+            for (int x = 0; x < last; ++x) {
+                std::uint32_t word;
+                std::memcpy(&word, from + 3 * x, 4);
+                to[x] = word | 0xFF000000u;
+            }
+            const std::uint8_t* end = from + 3 * last;
+            to[last] = 0xFF000000u | std::uint32_t{end[2]} << 16 | std::uint32_t{end[1]} << 8 | end[0];
+        }
+        copiedFrom_ = &bitmap;
+        copiedStamp_ = bitmap.ChangeStamp();
+    }
+
     TImage& image_;
+    QImage display_;
+    const TBitmap* copiedFrom_ = nullptr;
+    std::uint64_t copiedStamp_ = 0;
 };
 
 namespace {
@@ -100,6 +135,7 @@ void TImage::LoadPictureResource(const std::string& resourceName) {
 
 void TImage::Show(const TBitmap* picture) {
     shown_ = picture != nullptr ? picture : &picture_;
+    static_cast<ImageWidget*>(Widget())->Forget();
     Widget()->update();
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace dithora {
 namespace {
 
@@ -84,6 +87,48 @@ TEST_P(EncodeRoundTrip, LoadGivesTheSameBitmap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bitmap, EncodeRoundTrip, testing::Values(1, 2, 3, 4, 5, 7, 240));
+
+// A view keeps a copy of a bitmap's pixels and makes it again only when the stamp differs, so every
+// way of changing a bitmap must move its stamp on, and reading must not.
+TEST(Bitmap, EveryChangeMovesTheChangeStampOnAndReadingDoesNot) {
+    const TBitmap other(5, 2);
+    struct Case {
+        const char* Name;
+        std::function<void(TBitmap&)> Change;
+    };
+    const std::vector<Case> changes{
+        {"writable row", [](TBitmap& b) { b.ScanLine(1)[0] = 9; }},
+        {"resize", [](TBitmap& b) { b.SetSize(4, 4); }},
+        {"same size again", [](TBitmap& b) { b.SetSize(b.Width(), b.Height() + 1); }},
+        {"copy assigned", [&](TBitmap& b) { b = other; }},
+        {"move assigned", [](TBitmap& b) { b = TBitmap(2, 2); }},
+        {"loaded",
+         [](TBitmap& b) {
+             const std::vector<std::uint8_t> bmp = EncodeBmp(TBitmap(3, 1));
+             b.LoadFromBytes(bmp);
+         }},
+    };
+    for (const Case& change : changes) {
+        TBitmap bitmap(3, 3);
+        Fill(bitmap, 1);
+        const std::uint64_t before = bitmap.ChangeStamp();
+        const TBitmap& reader = bitmap;
+        (void)reader.ScanLine(0);
+        (void)reader.Bits();
+        EXPECT_EQ(bitmap.ChangeStamp(), before) << change.Name;
+        change.Change(bitmap);
+        EXPECT_GT(bitmap.ChangeStamp(), before) << change.Name;
+    }
+    // A moved-from bitmap is an empty picture with a new stamp too.
+    TBitmap source(4, 4);
+    const std::uint64_t before = source.ChangeStamp();
+    TBitmap target(std::move(source));
+    EXPECT_EQ(target.Width(), 4);
+    EXPECT_EQ(source.Width(), 0);
+    EXPECT_EQ(source.Height(), 0);
+    EXPECT_TRUE(source.Bits().empty());
+    EXPECT_GT(source.ChangeStamp(), before);
+}
 
 } // namespace
 } // namespace dithora

@@ -5,6 +5,7 @@
 #include "ui_fixture.h"
 
 #include "platform/widgets/file_filter.h"
+#include "platform/widgets/image.h"
 #include "platform/widgets/picture_preview.h"
 #include "platform/widgets/scroll_bar.h"
 
@@ -185,6 +186,53 @@ TEST_F(PlatformTest, RealModalRunEndsWithTheResultOfTheButtonPressed) {
     app->Post([cancel] { cancel->Click(); }, 10);
     EXPECT_EQ(qt.ShowModal(form), mrNone);
     EXPECT_FALSE(form.Visible());
+}
+
+// An image control paints exactly the bitmap's colours, at widths whose rows end on and off a 4-byte
+// boundary, and shows each change once repainted: a pixel written, a resize, another picture moved in.
+TEST_F(PlatformTest, ImageControlPaintsTheBitmapAsItIsNow) {
+    const auto shown = [](TImage* image) {
+        const QImage grabbed = image->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        const TBitmap& picture = image->Picture();
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const std::uint8_t* p = picture.ScanLine(y) + 3 * x;
+                if (grabbed.pixel(x, y) != qRgb(p[2], p[1], p[0])) {
+                    return testing::AssertionFailure() << "pixel " << x << "," << y;
+                }
+            }
+        }
+        return testing::AssertionSuccess();
+    };
+    CreateWindows();
+    TImage* image = Form1->SourceImage;
+    for (const int width : {1, 3, 4, 5, 33}) {
+        TBitmap bitmap(width, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+                p[0] = static_cast<std::uint8_t>(10 + x);
+                p[1] = static_cast<std::uint8_t>(100 + y);
+                p[2] = static_cast<std::uint8_t>(200 + x + y);
+            }
+        }
+        image->Show(&bitmap);
+        EXPECT_TRUE(shown(image)) << width;
+        EXPECT_TRUE(shown(image)) << width << ", painted again unchanged";
+
+        bitmap.ScanLine(2)[3 * (width - 1) + 2] = 7;
+        image->Repaint();
+        EXPECT_TRUE(shown(image)) << width << ", a pixel written";
+        bitmap.SetSize(width + 1, 2);
+        image->Repaint();
+        EXPECT_TRUE(shown(image)) << width << ", resized";
+        TBitmap next(2, 2);
+        next.ScanLine(1)[4] = 255;
+        bitmap = std::move(next);
+        image->Repaint();
+        EXPECT_TRUE(shown(image)) << width << ", another picture moved in";
+        image->Show(&Form1->Source);
+    }
 }
 
 } // namespace
