@@ -608,15 +608,17 @@ Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to 
                            NAME_width .equ 96 (68k: NAME_width equ 96), NAME_height, NAME_levels,
                            NAME_layer_size, and with --rle NAME_layer1_end ...; for c the names of
                            the constants and arrays (default dithora)
-      --final-newline    end the text with a line break
-      --invert           swap white and black: level q becomes levels - 1 - q
-      --bit-order msb|lsb   the leftmost pixel of a byte in bit 7 (msb, default) or bit 0 (lsb)
+      --final-newline    end the text with a line break: ... .db $0f,$f0 CR LF
+      --invert           swap white and black: level q becomes levels - 1 - q ($0f becomes $f0)
+      --bit-order msb|lsb   the leftmost pixel of a byte in bit 7 (msb, default) or bit 0 (lsb):
+                           $80 becomes $01
       --row-pad          each row starts on a new byte, its last byte padded with white:
-                           a layer holds ceil(width / 8) x height bytes
+                           a layer holds ceil(width / 8) x height bytes (12 x 2: 4 bytes, not 3)
       --crop X,Y,W,H     convert only this part of the picture (cut to 240 x 128, as a whole
                            picture is), e.g. --crop 100,40,240,128
       --fit              scale the picture (or the crop) down to fit 240 x 128, keeping its
-                           aspect ratio, by area averaging; never scaled up
+                           aspect ratio, by area averaging; never scaled up (1920 x 1080 becomes
+                           228 x 128)
       --preview PATH     also write the converted picture as PNG or BMP (by its extension)
       --verify           decode what was written and check it against the layers
   -q, --quiet            no message on success

@@ -1,10 +1,10 @@
 // Inputs that are not plain files (standard input, pipes) and pictures far larger than the part kept,
 // through the built dithora-convert.
 
-#include "tests/support/bmp_bytes.h"
-#include "tests/support/scratch_folder.h"
 #include "cli_test_support.h"
 #include "picture_files.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace dithora::test {
 namespace {
@@ -28,6 +28,24 @@ TEST_F(Inputs, StandardInputAndPipesConvertLikeTheFileItself) {
         WriteFile(Path("run.sh"), "cd '" + Dir.string() + "' && " + command + "\n");
         EXPECT_EQ(std::system(("bash '" + Path("run.sh") + "'").c_str()), 0) << name;
         EXPECT_EQ(ReadFile(Path("out.asm")), expected) << name;
+    }
+}
+
+TEST_F(Inputs, CropAndFitReadStandardInputAsTheFile) {
+    // Larger than the screen both ways, so each placement keeps another part than the top-left one.
+    WritePngOf(Path("big.png"), MixedPicture(300, 180));
+    const std::string program = DITHORA_CONVERT_PATH;
+    for (const std::string placing : {"--fit", "--crop 30,20,250,140", "--crop 30,20,250,140 --fit"}) {
+        const std::string fromFile = "'" + program + "' -q -f bin " + placing + " -o file.bin big.png";
+        const std::string fromPipe =
+            "cat big.png | '" + program + "' -q -f bin " + placing + " -o pipe.bin -";
+        WriteFile(Path("run.sh"), "cd '" + Dir.string() + "' && " + fromFile + " && " + fromPipe + "\n");
+        ASSERT_EQ(std::system(("bash '" + Path("run.sh") + "'").c_str()), 0) << placing;
+        const std::string expected = ReadFile(Path("file.bin"));
+        EXPECT_EQ(ReadFile(Path("pipe.bin")), expected) << placing;
+        // Not the plain conversion's top-left part.
+        ASSERT_EQ(RunConvert({"-q", "-f", "bin", "-o", Path("plain.bin"), Path("big.png")}).Status, 0);
+        EXPECT_NE(ReadFile(Path("plain.bin")), expected) << placing;
     }
 }
 
