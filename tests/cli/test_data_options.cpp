@@ -139,6 +139,12 @@ TEST_F(DataOptions, InvertSwapsTheLevelsAndTheShadesShown) {
         }
         const std::vector<std::uint8_t> expected = PackLayers(inverted, levels);
         EXPECT_EQ(ReadFile(Path("i.bin")), std::string(expected.begin(), expected.end())) << levels;
+        // Without --preview only the levels are converted, inverted alike.
+        ASSERT_EQ(
+            RunConvert({"-q", "--invert", "-l", std::to_string(levels), "-o", Path("j.bin"), Path("in.bmp")})
+                .Status,
+            0);
+        EXPECT_EQ(ReadFile(Path("j.bin")), std::string(expected.begin(), expected.end())) << levels;
         // The preview shows the inverted shades: shade s becomes 255 - s (with 8 levels 252 - s).
         const auto png = ReadPng(Path("i.png"));
         ASSERT_TRUE(png.has_value());
@@ -170,7 +176,8 @@ TEST_F(DataOptions, CropAndFitPlaceALargePicture) {
         const RunResult run = RunConvert(all);
         ASSERT_EQ(run.Status, 0) << what << run.Err;
         const auto converted = ConvertLikeTheProgram(picture, 4, 0, 100, false);
-        const std::string expected = BuildExport(converted->State, ExportChoices{TargetBinaryFile, DialectZ80, 1}).Data;
+        const std::string expected =
+            BuildExport(converted->State, ExportChoices{TargetBinaryFile, DialectZ80, 1}).Data;
         EXPECT_EQ(ReadFile(Path("out.bin")), expected) << what;
     };
     // --fit: the whole picture, scaled.
