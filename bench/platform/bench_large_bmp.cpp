@@ -1,15 +1,21 @@
-// The BMP loader on a file of any size: a 10000 x 10000 24-bit picture (300 MB of pixels) against a
-// 240 x 128 one, both cut to the 240 x 128 part the program keeps, bottom-up and top-down. The loader
-// reads the headers and then only the kept rows, so the two should take about the same time and
-// memory. Each run reports the process's peak resident memory (VmHWM, reset before the run).
+// The picture loader on files of any size: a 10000 x 10000 24-bit BMP (300 MB of pixels), PNG and
+// baseline JPEG, each against a 240 x 128 one of its format, both cut to the 240 x 128 part the
+// program keeps (BMPs bottom-up and top-down). The loader reads the headers and then only the kept
+// rows, so the two should take about the same time and memory. Each run reports the process's peak
+// resident memory (VmHWM, reset before the run).
 //
-// The large files are sparse: only the headers and the kept rows are written, the rest is a hole
-// that reads as zeros, so making them costs no disk space.
+// The large BMPs are sparse: only the headers and the kept rows are written, the rest is a hole that
+// reads as zeros, so making them costs no disk space.
 
+#include "bench/support/alternated.h"
 #include "platform/bitmap.h"
 #include "platform/picture_loader.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,10 +35,17 @@ void Put(std::vector<char>& out, std::uint32_t value, int bytes) {
     }
 }
 
+// The path of a fixture in folder: "w", the width, the ending.
+std::string FixturePath(const fs::path& folder, int width, const char* ending) {
+    std::string name("w");
+    name += std::to_string(width);
+    name += ending;
+    return (folder / name).string();
+}
+
 // A 24-bit BMP of width x height whose top 128 rows hold a pattern; the other rows are left unwritten.
 std::string WriteBmp(const fs::path& folder, int width, int height, bool topDown) {
-    const std::string path =
-        (folder / ("w" + std::to_string(width) + (topDown ? "-top-down" : "-bottom-up") + ".bmp")).string();
+    const std::string path = FixturePath(folder, width, topDown ? "-top-down.bmp" : "-bottom-up.bmp");
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
     const std::uint64_t size = 54 + stride * static_cast<std::uint64_t>(height);
     std::vector<char> header{'B', 'M'};
@@ -64,11 +77,82 @@ std::string WriteBmp(const fs::path& folder, int width, int height, bool topDown
     return path;
 }
 
+// The byte of channel c at (x, y) in the PNG and JPEG pictures: smooth, so the JPEG stays small.
+std::uint8_t PatternByte(int x, int y, int c) {
+    return static_cast<std::uint8_t>(c == 0 ? x / 8 : c == 1 ? y / 8 : (x + y) / 16);
+}
+
+// A non-interlaced 8-bit RGB PNG of width x height, compressed fast.
+std::string WritePng(const fs::path& folder, int width, int height) {
+    const std::string path = FixturePath(folder, width, ".png");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (file == nullptr || png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        std::abort();
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] = PatternByte(x, y, c);
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return path;
+}
+
+// A baseline (sequential) RGB JPEG of width x height.
+std::string WriteJpeg(const fs::path& folder, int width, int height) {
+    const std::string path = FixturePath(folder, width, ".jpg");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::abort();
+    }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] = PatternByte(x, y, c);
+            }
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+    return path;
+}
+
 // The scratch folder and its files, made once for all runs and removed at exit.
 struct Files {
     fs::path Folder;
     std::string Small[2];
     std::string Large[2];
+    std::string SmallPng, LargePng, SmallJpeg, LargeJpeg;
     Files() {
         std::string pattern = (fs::temp_directory_path() / "dithora-bench-bmp-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -79,6 +163,10 @@ struct Files {
             Small[topDown] = WriteBmp(Folder, 240, 128, topDown != 0);
             Large[topDown] = WriteBmp(Folder, 10000, 10000, topDown != 0);
         }
+        SmallPng = WritePng(Folder, 240, 128);
+        LargePng = WritePng(Folder, 10000, 10000);
+        SmallJpeg = WriteJpeg(Folder, 240, 128);
+        LargeJpeg = WriteJpeg(Folder, 10000, 10000);
     }
     ~Files() {
         std::error_code ignored;
@@ -131,5 +219,36 @@ void Bmp24At10000x10000(benchmark::State& state) {
 }
 BENCHMARK(Bmp24At240x128)->Arg(0)->Arg(1);
 BENCHMARK(Bmp24At10000x10000)->Arg(0)->Arg(1);
+
+// Each format's 10000 x 10000 picture against its 240 x 128 one, timed alternately in one run: the
+// counter "large/small" is the goal's ratio; the peak memory is the whole run's.
+void LargeToSmall(benchmark::State& state, const std::string& large, const std::string& small) {
+    ResetPeakMemory();
+    dithora::bench::RunAlternated(state,
+                         {{"large",
+                           [&] {
+                               const dithora::TBitmap picture = dithora::LoadPicture(large, 240, 128);
+                               benchmark::DoNotOptimize(picture.Bits().data());
+                           }},
+                          {"small",
+                           [&] {
+                               const dithora::TBitmap picture = dithora::LoadPicture(small, 240, 128);
+                               benchmark::DoNotOptimize(picture.Bits().data());
+                           }}},
+                         4);
+    state.counters["peak_rss_MiB"] = PeakMemoryMiB();
+}
+void BmpLargeToSmall(benchmark::State& state) {
+    LargeToSmall(state, TheFiles().Large[0], TheFiles().Small[0]);
+}
+void PngLargeToSmall(benchmark::State& state) {
+    LargeToSmall(state, TheFiles().LargePng, TheFiles().SmallPng);
+}
+void JpegLargeToSmall(benchmark::State& state) {
+    LargeToSmall(state, TheFiles().LargeJpeg, TheFiles().SmallJpeg);
+}
+BENCHMARK(BmpLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(PngLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(JpegLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
