@@ -31,7 +31,8 @@ TEST(ParseArguments, AcceptsEveryOptionInEachSpelling) {
         {{"in.bmp"}, [](Options&) {}},
         {{"-o", "out.asm", "in.bmp"}, [](Options& o) { o.Output = "out.asm"; }},
         {{"--output", "out.bin", "in.bmp"}, [](Options& o) { o.Output = "out.bin"; }},
-        {{"--output=-", "in.bmp"}, [](Options& o) { o.Output = "-"; }},
+        // Assigned as a string, not a literal: GCC 12 at -O3 warns falsely (-Wrestrict) on the literal here.
+        {{"--output=-", "in.bmp"}, [](Options& o) { o.Output = std::string("-"); }},
         {{"-oout.asm", "in.bmp"}, [](Options& o) { o.Output = "out.asm"; }},
         {{"-f", "asm", "in.bmp"}, [](Options& o) { o.Format = OutputFormat::Asm; }},
         {{"--format", "clip", "in.bmp"}, [](Options& o) { o.Format = OutputFormat::Clip; }},
