@@ -1,5 +1,6 @@
 #include "core/conversion_state.h"
 
+#include "core/dither_kernels.h"
 #include "core/quantiser.h"
 #include "core/shade.h"
 
@@ -93,6 +94,76 @@ void ConvertPixels(const TLevelTables& tables, const TBitmap& source, int width,
     }
 }
 
+// The gray of each channel sum: its mean, moved by the brightness, through the contrast curve.
+std::array<std::uint8_t, ChannelSumCount> GrayOfSums(int brightness, std::span<const std::uint8_t> curve) {
+    std::array<std::uint8_t, ChannelSumCount> grayOf{};
+    for (int sum = 0; sum < ChannelSumCount; ++sum) {
+        grayOf[static_cast<std::size_t>(sum)] =
+            curve[static_cast<std::size_t>(sum / 3 + brightness - MinShiftedGray)];
+    }
+    return grayOf;
+}
+
+// The dithering kernels' pixels for the conversion: grays from the source's channel sums, and each
+// chosen shade index q written at once as its level into the level buffer (its darkness,
+// ColorCount - 1 - q, or q itself when inverted) and as that level's shade into the destination and
+// the top row of the preview pair; the bottom row
+// is copied when the row ends. As in ConvertPixels, one stored word of repeated shade bytes writes a
+// destination pixel (3 bytes) or two preview pixels (6 bytes): walking right, the word starts at the
+// pixel and its spare bytes land on the next one, written later; walking left, it ends at the
+// pixel's end and its spare bytes land on the one before, written later. The row's last pixel in
+// walking order is stored at its exact width.
+template <int ColorCount> class TPicturePixels {
+public:
+    TPicturePixels(const std::array<std::uint8_t, ChannelSumCount>& grayOf, bool inverted,
+                   const TBitmap& source, std::uint8_t* levels, int width, TBitmap& destination,
+                   TBitmap& preview)
+        : grayOf_(grayOf), flip_(inverted ? 0 : ColorCount - 1), source_(source), levels_(levels),
+          width_(width), destination_(destination), preview_(preview) {}
+
+    void StartRow(int y) {
+        from_ = source_.ScanLine(y);
+        levelRow_ = levels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        to_ = destination_.ScanLine(y);
+        previewTop_ = preview_.ScanLine(2 * y);
+    }
+    std::uint8_t Gray(int x) const {
+        const std::uint8_t* pixel = from_ + 3 * x;
+        return grayOf_[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
+    }
+    template <int Ahead> void Put(int x, int q) {
+        // ColorCount - 1 is all ones in binary, so ColorCount - 1 - q is q ^ (ColorCount - 1).
+        const int level = q ^ flip_;
+        levelRow_[x] = static_cast<std::uint8_t>(level);
+        const std::uint64_t shades = ShadeOfLevel(level, ColorCount) * RepeatByte;
+        if (Ahead > 0 ? x < width_ - 1 : x > 0) {
+            // Walking left, the word ends where the pixel ends: 1 byte before a destination pixel,
+            // 2 before a preview pair.
+            std::memcpy(to_ + 3 * x - (Ahead > 0 ? 0 : 1), &shades, 4);
+            std::memcpy(previewTop_ + 6 * x - (Ahead > 0 ? 0 : 2), &shades, 8);
+        } else {
+            std::memcpy(to_ + 3 * x, &shades, 3);
+            std::memcpy(previewTop_ + 6 * x, &shades, 6);
+        }
+    }
+    void EndRow(int y) {
+        std::memcpy(preview_.ScanLine(2 * y + 1), previewTop_, static_cast<std::size_t>(width_) * 6);
+    }
+
+private:
+    const std::array<std::uint8_t, ChannelSumCount>& grayOf_;
+    int flip_; // what a shade index is xor-ed with to give its level
+    const TBitmap& source_;
+    std::uint8_t* levels_;
+    int width_;
+    TBitmap& destination_;
+    TBitmap& preview_;
+    const std::uint8_t* from_ = nullptr;
+    std::uint8_t* levelRow_ = nullptr;
+    std::uint8_t* to_ = nullptr;
+    std::uint8_t* previewTop_ = nullptr;
+};
+
 } // namespace
 
 std::string SizeText(int width, int height) {
@@ -159,9 +230,31 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
-    DitherLevels(brightness, curve);
     const int width = ImageWidth;
     const int height = ImageHeight;
+    if (DitherMode == TDitherMode::Ordered || DitherMode == TDitherMode::FloydSteinberg ||
+        DitherMode == TDitherMode::Atkinson) {
+        // One pass: each pixel's gray read, its shade chosen and written where the views show it.
+        const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
+        dither_kernels::WithColorCount(ColorCount, [&](auto count) {
+            TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), width, Destination,
+                                           Preview);
+            switch (DitherMode) {
+            case TDitherMode::Ordered:
+                dither_kernels::Ordered(pixels, width, height, dither_kernels::TShades(count()));
+                break;
+            case TDitherMode::FloydSteinberg:
+                dither_kernels::FloydSteinberg<count()>(pixels, width, height, true);
+                break;
+            default:
+                dither_kernels::Atkinson<count()>(pixels, width, height);
+                break;
+            }
+        });
+        return;
+    }
+    // The search works on the whole picture's grays at once, then its levels are shown.
+    DitherLevels(brightness, curve);
     const std::uint8_t* levels = LevelData.data();
     for (int y = 0; y < height; ++y) {
         std::uint8_t* destination = Destination.ScanLine(y);
@@ -179,12 +272,7 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
 void TConversionState::DitherLevels(int brightness, std::span<const std::uint8_t> curve) {
     const int width = ImageWidth;
     const int height = ImageHeight;
-    // The gray of each channel sum: its mean, moved by the brightness, through the contrast curve.
-    std::array<std::uint8_t, ChannelSumCount> grayOf{};
-    for (int sum = 0; sum < ChannelSumCount; ++sum) {
-        grayOf[static_cast<std::size_t>(sum)] =
-            curve[static_cast<std::size_t>(sum / 3 + brightness - MinShiftedGray)];
-    }
+    const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
     std::vector<std::uint8_t> grays(LevelData.size());
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* source = Source.ScanLine(y);

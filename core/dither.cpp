@@ -1,16 +1,18 @@
 #include "core/dither.h"
 
+#include "core/dither_kernels.h"
 #include "core/shade.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace dithora {
 
 namespace {
+
+using dither_kernels::TShades;
 
 struct TModeName {
     TDitherMode Mode;
@@ -25,27 +27,6 @@ constexpr TModeName ModeNames[] = {
     {TDitherMode::Dbs, "dbs"},
 };
 
-// The shades of one level count: shade q is q x Step, the lightest MaxShade (252 for 8 levels).
-struct TShades {
-    explicit TShades(int colorCount)
-        : Count(colorCount), Step(ShadeOf(1, colorCount)), MaxShade(ShadeOf(colorCount - 1, colorCount)) {}
-    int Count;
-    int Step;
-    int MaxShade;
-};
-
-// The recursive 8 x 8 Bayer matrix, indexed [x & 7][y & 7]: thresholds 0..63, each once.
-constexpr std::array<std::array<int, 8>, 8> Bayer8 = {{
-    {0, 32, 8, 40, 2, 34, 10, 42},
-    {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},
-    {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},
-    {63, 31, 55, 23, 61, 29, 53, 21},
-}};
-
 void NoDither(std::span<const std::uint8_t> grays, int colorCount, std::span<std::uint8_t> out) {
     const int levelStep = 256 / colorCount;
     for (std::size_t i = 0; i < grays.size(); ++i) {
@@ -53,127 +34,34 @@ void NoDither(std::span<const std::uint8_t> grays, int colorCount, std::span<std
     }
 }
 
-// Between the shades q x Step and (q + 1) x Step around a gray v, the lighter one is taken where
-// the remainder r = v - q x Step passes the threshold: r / Step > (t + 1/2) / 64 for the matrix
-// entry t, so a flat gray gets the lighter shade at round(64 r / Step) of the 64 places. Grays
-// above the lightest shade take it.
-void Ordered(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
-             std::span<std::uint8_t> out) {
-    std::array<std::uint8_t, 256> base{};
-    std::array<int, 256> scaledRest{}; // 128 x r
-    for (int v = 0; v < 256; ++v) {
-        const int clamped = std::min(v, shades.MaxShade);
-        const int q = std::min(clamped / shades.Step, shades.Count - 1);
-        base[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(q);
-        scaledRest[static_cast<std::size_t>(v)] = 128 * (clamped - q * shades.Step);
+// Grays from an array, shade indices into one, both rows top first.
+class TArrayPixels {
+public:
+    TArrayPixels(std::span<const std::uint8_t> grays, int width, std::span<std::uint8_t> out)
+        : grays_(grays), width_(static_cast<std::size_t>(width)), out_(out) {}
+    void StartRow(int y) {
+        const std::size_t start = static_cast<std::size_t>(y) * width_;
+        row_ = grays_.data() + start;
+        outRow_ = out_.data() + start;
     }
-    std::array<std::array<int, 8>, 8> threshold{}; // (2t + 1) x Step, indexed [y & 7][x & 7]
-    for (std::size_t y = 0; y < 8; ++y) {
-        for (std::size_t x = 0; x < 8; ++x) {
-            threshold[y][x] = (2 * Bayer8[x][y] + 1) * shades.Step;
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        const auto& row = threshold[static_cast<std::size_t>(y & 7)];
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t v = grays[at + static_cast<std::size_t>(x)];
-            const bool lighter = scaledRest[v] > row[static_cast<std::size_t>(x & 7)];
-            out[at + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(base[v] + (lighter ? 1 : 0));
-        }
-    }
-}
+    std::uint8_t Gray(int x) const { return row_[x]; }
+    template <int Ahead> void Put(int x, int q) { outRow_[x] = static_cast<std::uint8_t>(q); }
+    void EndRow(int) {}
 
-// Error diffusion works in fixed point: values and errors in 1/16 gray units. The nearest shade of
-// such a value (ties to the lighter one) is looked up in a table over 0..16 x MaxShade, the range
-// every value is clamped to before its shade is chosen: a gray the shades can't show (253..255
-// with 8 levels) must not pile up an error that spills into its neighbours.
-constexpr int Fraction = 16;
+private:
+    std::span<const std::uint8_t> grays_;
+    std::size_t width_;
+    std::span<std::uint8_t> out_;
+    const std::uint8_t* row_ = nullptr;
+    std::uint8_t* outRow_ = nullptr;
+};
 
-std::vector<std::uint8_t> NearestShadeTable(const TShades& shades) {
-    std::vector<std::uint8_t> nearest(static_cast<std::size_t>(Fraction * shades.MaxShade + 1));
-    const int unit = Fraction * shades.Step;
-    for (int q = 0; q < shades.Count; ++q) {
-        // Values from q x unit - unit / 2 (inclusive) to (q + 1) x unit - unit / 2 (exclusive).
-        const int low = std::max(0, q * unit - unit / 2);
-        const int high = std::min(Fraction * shades.MaxShade + 1, (q + 1) * unit - unit / 2);
-        std::memset(nearest.data() + low, q, static_cast<std::size_t>(high - low));
-    }
-    return nearest;
-}
-
-// Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
-// the direction of the row's walk. Each share is rounded down and the last takes what remains, so
-// the whole error is passed on; what falls off the picture's edges is dropped.
 void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
                     bool serpentine, std::span<std::uint8_t> out) {
-    const std::vector<std::uint8_t> nearest = NearestShadeTable(shades);
-    const int top = Fraction * shades.MaxShade;
-    const int unit = Fraction * shades.Step;
-    // One spare entry either side takes the shares that fall off the row.
-    std::vector<int> current(static_cast<std::size_t>(width) + 2);
-    std::vector<int> below(static_cast<std::size_t>(width) + 2);
-    for (int y = 0; y < height; ++y) {
-        const bool backwards = serpentine && (y & 1) != 0;
-        const int ahead = backwards ? -1 : 1;
-        const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int k = 0; k < width; ++k) {
-            const int x = backwards ? width - 1 - k : k;
-            const auto here = static_cast<std::size_t>(x + 1);
-            const auto front = static_cast<std::size_t>(x + 1 + ahead);
-            const auto back = static_cast<std::size_t>(x + 1 - ahead);
-            const int value =
-                std::clamp(Fraction * grays[rowStart + static_cast<std::size_t>(x)] + current[here], 0, top);
-            const std::uint8_t q = nearest[static_cast<std::size_t>(value)];
-            out[rowStart + static_cast<std::size_t>(x)] = q;
-            // Shares rounded down (arithmetic shifts); the last one takes the rest.
-            const int error = value - q * unit;
-            const int seven = (7 * error) >> 4;
-            const int three = (3 * error) >> 4;
-            const int five = (5 * error) >> 4;
-            current[front] += seven;
-            below[back] += three;
-            below[here] += five;
-            below[front] += error - seven - three - five;
-        }
-        std::swap(current, below);
-        std::fill(below.begin(), below.end(), 0);
-    }
-}
-
-// Atkinson: an eighth of the error (rounded toward zero) to each of the next two pixels of the row,
-// the three below and the one two rows below; the other quarter is dropped, which keeps flat areas
-// clean at the cost of the extreme grays.
-void Atkinson(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
-              std::span<std::uint8_t> out) {
-    const std::vector<std::uint8_t> nearest = NearestShadeTable(shades);
-    const int top = Fraction * shades.MaxShade;
-    const int unit = Fraction * shades.Step;
-    // Two spare entries either side; three rows of pending error, used in turn.
-    const std::size_t span = static_cast<std::size_t>(width) + 4;
-    std::array<std::vector<int>, 3> rows{std::vector<int>(span), std::vector<int>(span),
-                                         std::vector<int>(span)};
-    for (int y = 0; y < height; ++y) {
-        std::vector<int>& current = rows[static_cast<std::size_t>(y % 3)];
-        std::vector<int>& next = rows[static_cast<std::size_t>((y + 1) % 3)];
-        std::vector<int>& after = rows[static_cast<std::size_t>((y + 2) % 3)];
-        const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            const auto slot = static_cast<std::size_t>(x + 2);
-            const int value =
-                std::clamp(Fraction * grays[rowStart + static_cast<std::size_t>(x)] + current[slot], 0, top);
-            const std::uint8_t q = nearest[static_cast<std::size_t>(value)];
-            out[rowStart + static_cast<std::size_t>(x)] = q;
-            const int share = (value - q * unit) / 8;
-            current[slot + 1] += share;
-            current[slot + 2] += share;
-            next[slot - 1] += share;
-            next[slot] += share;
-            next[slot + 1] += share;
-            after[slot] += share;
-        }
-        std::fill(current.begin(), current.end(), 0);
-    }
+    TArrayPixels pixels(grays, width, out);
+    dither_kernels::WithColorCount(shades.Count, [&](auto count) {
+        dither_kernels::FloydSteinberg<count()>(pixels, width, height, serpentine);
+    });
 }
 
 // ---- Direct binary search ----
@@ -455,15 +343,20 @@ void Dither(std::span<const std::uint8_t> grays, int width, int height, int colo
     case TDitherMode::None:
         NoDither(grays, colorCount, shadeIndices);
         return;
-    case TDitherMode::Ordered:
-        Ordered(grays, width, height, shades, shadeIndices);
+    case TDitherMode::Ordered: {
+        TArrayPixels pixels(grays, width, shadeIndices);
+        dither_kernels::Ordered(pixels, width, height, shades);
         return;
+    }
     case TDitherMode::FloydSteinberg:
         FloydSteinberg(grays, width, height, shades, true, shadeIndices);
         return;
-    case TDitherMode::Atkinson:
-        Atkinson(grays, width, height, shades, shadeIndices);
+    case TDitherMode::Atkinson: {
+        TArrayPixels pixels(grays, width, shadeIndices);
+        dither_kernels::WithColorCount(
+            colorCount, [&](auto count) { dither_kernels::Atkinson<count()>(pixels, width, height); });
         return;
+    }
     case TDitherMode::Dbs:
         BinarySearch(grays, width, height, shades, shadeIndices);
         return;

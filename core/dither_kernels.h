@@ -1,0 +1,289 @@
+#pragma once
+// The dithering kernels, written once for two kinds of pixel access: an array of grays in and shade
+// indices out (Dither), and the conversion's picture in and its levels and shades out, in the same
+// pass (TConversionState::ConvertImage). A kernel reads a row's grays through Pixels::Gray(x) after
+// Pixels::StartRow(y) and hands each chosen shade index (0 darkest) to Pixels::Put<Ahead>(x, q),
+// Ahead being the direction of the row's walk (1 left to right, -1 right to left); every pixel of a
+// row is put exactly once, in walking order, and Pixels::EndRow(y) follows the row.
+
+#include "core/shade.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace dithora::dither_kernels {
+
+// The shades of one level count: shade q is q x Step, the lightest MaxShade (252 for 8 levels).
+struct TShades {
+    explicit TShades(int colorCount)
+        : Count(colorCount), Step(ShadeOfLevel(colorCount - 2, colorCount)),
+          MaxShade(ShadeOfLevel(0, colorCount)) {}
+    int Count;
+    int Step;
+    int MaxShade;
+};
+
+// The recursive 8 x 8 Bayer matrix, indexed [x & 7][y & 7]: thresholds 0..63, each once.
+constexpr std::array<std::array<int, 8>, 8> Bayer8 = {{
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
+}};
+
+// Between the shades q x Step and (q + 1) x Step around a gray v, the lighter one is taken where
+// the remainder r = v - q x Step passes the threshold: r / Step > (t + 1/2) / 64 for the matrix
+// entry t, so a flat gray gets the lighter shade at round(64 r / Step) of the 64 places. Grays
+// above the lightest shade take it.
+template <class Pixels> void Ordered(Pixels pixels, int width, int height, const TShades& shades) {
+    std::array<std::uint8_t, 256> base{};
+    std::array<int, 256> scaledRest{}; // 128 x r
+    for (int v = 0; v < 256; ++v) {
+        const int clamped = std::min(v, shades.MaxShade);
+        const int q = std::min(clamped / shades.Step, shades.Count - 1);
+        base[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(q);
+        scaledRest[static_cast<std::size_t>(v)] = 128 * (clamped - q * shades.Step);
+    }
+    std::array<std::array<int, 8>, 8> threshold{}; // (2t + 1) x Step, indexed [y & 7][x & 7]
+    for (std::size_t y = 0; y < 8; ++y) {
+        for (std::size_t x = 0; x < 8; ++x) {
+            threshold[y][x] = (2 * Bayer8[x][y] + 1) * shades.Step;
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto& row = threshold[static_cast<std::size_t>(y & 7)];
+        pixels.StartRow(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t v = pixels.Gray(x);
+            const bool lighter = scaledRest[v] > row[static_cast<std::size_t>(x & 7)];
+            pixels.template Put<1>(x, base[v] + (lighter ? 1 : 0));
+        }
+        pixels.EndRow(y);
+    }
+}
+
+// Error diffusion works in fixed point: values and errors in 1/16 gray units. A value is the
+// pixel's gray plus the error diffused into it, clamped to 0..16 x MaxShade before its shade is
+// chosen: a gray the shades can't show (253..255 with 8 levels) must not pile up an error that
+// spills into its neighbours. The shade is the nearest one, ties to the lighter.
+constexpr int Fraction = 16;
+
+// What a value before clamping (a "raw" value) leads to, looked up rather than worked out, since
+// each pixel's lookup waits for the error of the pixel before it. A raw value is 16 x gray plus
+// the errors diffused into it. Every error is within half a shade step (unit / 2, unit = 16 x Step)
+// of zero, and a pixel's incoming shares add up to at most one whole error plus their rounding
+// (under 6 for Floyd-Steinberg's four shares, 0 for Atkinson's exact eighths), so raw values lie
+// within unit / 2 + Margin of 0..16 x 255.
+constexpr int Margin = 16;
+
+// The raw values of one level count, as constants so the tables below are made once, by the
+// compiler.
+template <int ColorCount> struct TRawRange {
+    static constexpr int Step = ShadeOfLevel(ColorCount - 2, ColorCount);
+    static constexpr int Unit = Fraction * Step;
+    static constexpr int Top = Fraction * ShadeOfLevel(0, ColorCount);
+    static constexpr int Lowest = -(Unit / 2) - Margin; // the raw value of entry 0
+    static constexpr int Count = Fraction * 255 + Unit / 2 + Margin - Lowest + 1;
+
+    static constexpr int Clamped(int raw) { return std::clamp(raw, 0, Top); }
+    // The nearest shade of a clamped value, ties to the lighter.
+    static constexpr int Nearest(int value) { return (value + Unit / 2) / Unit; }
+};
+
+// Floyd-Steinberg's entries: the error's shares, each rounded down (arithmetic shifts) but the
+// last, which takes the rest so the whole error is passed on, and the shade index (0..7) in the low
+// 4 bits of the last: 16 x share + shade. |error| <= unit / 2 <= 2040, so every field fits 16 bits
+// and an arithmetic shift by 4 gives the last share back.
+struct TDiffusion {
+    // 7/16, to the next pixel of the row, times sizeof(TDiffusion): the byte distance from one
+    // pixel's entry to where the next pixel's lookup lands, so that lookup is one load.
+    std::int16_t SevenInBytes;
+    std::int16_t Three;       // 3/16, below behind
+    std::int16_t Five;        // 5/16, below
+    std::int16_t OneAndShade; // the rest, below ahead
+};
+
+template <int ColorCount>
+constexpr std::array<TDiffusion, TRawRange<ColorCount>::Count> MakeDiffusionTable() {
+    using Range = TRawRange<ColorCount>;
+    std::array<TDiffusion, Range::Count> table{};
+    for (int i = 0; i < Range::Count; ++i) {
+        const int value = Range::Clamped(Range::Lowest + i);
+        const int q = Range::Nearest(value);
+        const int error = value - q * Range::Unit;
+        const int seven = (7 * error) >> 4;
+        const int three = (3 * error) >> 4;
+        const int five = (5 * error) >> 4;
+        const int one = error - seven - three - five;
+        table[static_cast<std::size_t>(i)] = {
+            static_cast<std::int16_t>(seven * static_cast<int>(sizeof(TDiffusion))),
+            static_cast<std::int16_t>(three), static_cast<std::int16_t>(five),
+            static_cast<std::int16_t>(16 * one + q)};
+    }
+    return table;
+}
+
+template <int ColorCount> inline constexpr auto DiffusionTable = MakeDiffusionTable<ColorCount>();
+
+// Atkinson's entries: the eighth of the error passed to each of six neighbours, and the shade index.
+struct TAtkinsonEntry {
+    std::int16_t Share;
+    std::int16_t Shade;
+};
+
+template <int ColorCount>
+constexpr std::array<TAtkinsonEntry, TRawRange<ColorCount>::Count> MakeAtkinsonTable() {
+    using Range = TRawRange<ColorCount>;
+    std::array<TAtkinsonEntry, Range::Count> table{};
+    for (int i = 0; i < Range::Count; ++i) {
+        const int value = Range::Clamped(Range::Lowest + i);
+        const int q = Range::Nearest(value);
+        table[static_cast<std::size_t>(i)] = {static_cast<std::int16_t>((value - q * Range::Unit) / 8),
+                                              static_cast<std::int16_t>(q)};
+    }
+    return table;
+}
+
+template <int ColorCount> inline constexpr auto AtkinsonTable = MakeAtkinsonTable<ColorCount>();
+
+// Calls action with the level count as a constant (std::integral_constant), so the kernels' tables
+// and shade arithmetic are fixed at compile time. colorCount is 2, 4 or 8.
+template <class Action> void WithColorCount(int colorCount, Action&& action) {
+    switch (colorCount) {
+    case 2:
+        action(std::integral_constant<int, 2>{});
+        return;
+    case 4:
+        action(std::integral_constant<int, 4>{});
+        return;
+    default:
+        action(std::integral_constant<int, 8>{});
+        return;
+    }
+}
+
+// Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
+// the direction of the row's walk. Each share is rounded down and the last takes what remains, so
+// the whole error is passed on; what falls off the picture's edges is dropped.
+// Holds a value as computed: the compiler may not fold later arithmetic into how it was made. The
+// error diffusion's lookup address is the pixel's own part (known early) plus the carry from the
+// pixel before (known late); kept apart, the carry's wait is one load, not an add, a scale and a
+// load. Only an optimisation: without GNU inline assembly it does nothing.
+template <class T> inline void KeepInRegister(T& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+    asm("" : "+r"(value));
+#else
+    (void)value;
+#endif
+}
+
+template <int ColorCount, class Pixels> class TFloydSteinberg {
+public:
+    TFloydSteinberg(Pixels& pixels, int width, int height)
+        : pixels_(pixels), width_(width), height_(height), above_(static_cast<std::size_t>(width) + 2),
+          below_(static_cast<std::size_t>(width) + 2) {}
+
+    void Run(bool serpentine) {
+        for (int y = 0; y < height_; ++y) {
+            pixels_.StartRow(y);
+            // A copy of the row's pixel access in a local, so the stores it makes are not taken
+            // to change the pointers it holds.
+            Pixels pixels = pixels_;
+            if (serpentine && (y & 1) != 0) {
+                Row<-1>(pixels);
+            } else {
+                Row<1>(pixels);
+            }
+            pixels.EndRow(y);
+            std::swap(above_, below_);
+        }
+    }
+
+private:
+    // One row walked in direction Ahead (1 left to right, -1 right to left). above_[x + 1] holds
+    // what the row above passed down to pixel x; below_ receives what this row passes down.
+    template <int Ahead> void Row(Pixels& pixels) {
+        const int width = width_;
+        const int* above = above_.data() + 1;
+        int* below = below_.data() + 1;
+        // Entry of raw value 0.
+        // The entry of raw value 0.
+        const TDiffusion* table = DiffusionTable<ColorCount>.data() - TRawRange<ColorCount>::Lowest;
+        // The 7/16 of the pixel before (in bytes of table), and what the pixels before passed on to the two
+        // places of the row below that are not complete yet: the one behind this pixel and the one under it.
+        std::ptrdiff_t carry = 0;
+        int behind = 0;
+        int under = 0;
+        int x = Ahead > 0 ? 0 : width - 1;
+        for (int k = 0; k < width; ++k, x += Ahead) {
+            // The lookup waits for the carry; where to look from is known before it comes.
+            const auto* from = reinterpret_cast<const char*>(table + (Fraction * pixels.Gray(x) + above[x]));
+            KeepInRegister(from);
+            const TDiffusion& entry = *reinterpret_cast<const TDiffusion*>(from + carry);
+            pixels.template Put<Ahead>(x, entry.OneAndShade & 15);
+            below[x - Ahead] = behind + entry.Three; // complete: nothing later reaches it
+            behind = under + entry.Five;
+            under = entry.OneAndShade >> 4;
+            carry = entry.SevenInBytes;
+        }
+        // The last pixel's places below: the one under it is complete, the one ahead is off the
+        // picture. The first pixel's place behind (index -1 or width) is off the picture too.
+        below[x - Ahead] = behind;
+        below[-1] = 0;
+        below[width] = 0;
+    }
+
+    Pixels& pixels_;
+    int width_;
+    int height_;
+    std::vector<int> above_;
+    std::vector<int> below_;
+};
+
+template <int ColorCount, class Pixels>
+void FloydSteinberg(Pixels& pixels, int width, int height, bool serpentine) {
+    TFloydSteinberg<ColorCount, Pixels>(pixels, width, height).Run(serpentine);
+}
+
+// Atkinson: an eighth of the error (rounded toward zero) to each of the next two pixels of the row,
+// the three below and the one two rows below; the other quarter is dropped, which keeps flat areas
+// clean at the cost of the extreme grays.
+template <int ColorCount, class Pixels> void Atkinson(Pixels pixels, int width, int height) {
+    const TAtkinsonEntry* table = AtkinsonTable<ColorCount>.data() - TRawRange<ColorCount>::Lowest;
+    // The shares of the last two rows, one entry spare either side (always 0) for the neighbours
+    // off the picture.
+    const std::size_t span = static_cast<std::size_t>(width) + 2;
+    std::vector<int> rowAbove(span), twoAbove(span), thisRow(span);
+    for (int y = 0; y < height; ++y) {
+        pixels.StartRow(y);
+        const int* up = rowAbove.data() + 1;
+        const int* upUp = twoAbove.data() + 1;
+        int* shares = thisRow.data() + 1;
+        std::ptrdiff_t previous = 0; // the share of the pixel before
+        int beforeThat = 0;
+        for (int x = 0; x < width; ++x) {
+            const int fromAbove = up[x - 1] + up[x] + up[x + 1] + upUp[x];
+            // The lookup waits for the share before; where to look from is known before it comes.
+            const TAtkinsonEntry* from = table + (Fraction * pixels.Gray(x) + fromAbove + beforeThat);
+            const TAtkinsonEntry entry = from[previous];
+            pixels.template Put<1>(x, entry.Shade);
+            beforeThat = static_cast<int>(previous);
+            previous = entry.Share;
+            shares[x] = entry.Share;
+        }
+        pixels.EndRow(y);
+        std::swap(twoAbove, rowAbove);
+        std::swap(rowAbove, thisRow);
+    }
+}
+
+} // namespace dithora::dither_kernels
