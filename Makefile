@@ -59,3 +59,4 @@ clean:
 
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
+	bash scripts/dithering-picture.sh $(BUILD)
