@@ -22,12 +22,7 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
 TBitmap& TBitmap::operator=(const TBitmap& other) {
     if (this != &other) {
         pixels_ = other.pixels_;
-        width_ = other.width_;
-        height_ = other.height_;
-        stride_ = other.stride_;
-        pixelFormat_ = other.pixelFormat_;
-        handleType_ = other.handleType_;
-        ++changeStamp_;
+        TakeShape(other);
     }
     return *this;
 }
@@ -35,15 +30,19 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
     if (this != &other) {
         pixels_ = std::move(other.pixels_);
-        width_ = other.width_;
-        height_ = other.height_;
-        stride_ = other.stride_;
-        pixelFormat_ = other.pixelFormat_;
-        handleType_ = other.handleType_;
-        ++changeStamp_;
+        TakeShape(other);
         other.MovedFrom();
     }
     return *this;
+}
+
+void TBitmap::TakeShape(const TBitmap& other) noexcept {
+    width_ = other.width_;
+    height_ = other.height_;
+    stride_ = other.stride_;
+    pixelFormat_ = other.pixelFormat_;
+    handleType_ = other.handleType_;
+    ++changeStamp_;
 }
 
 void TBitmap::MovedFrom() noexcept {

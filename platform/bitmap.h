@@ -81,6 +81,8 @@ public:
 private:
     // A moved-from bitmap is an empty picture.
     void MovedFrom() noexcept;
+    // Everything but the pixels from other, as a change.
+    void TakeShape(const TBitmap& other) noexcept;
 
     int width_ = 0;
     int height_ = 0;
