@@ -1,5 +1,6 @@
 #include "export/file_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace dithora {
@@ -273,9 +275,6 @@ struct PendingFile::State {
             TemporaryName.clear();
         }
         NamedAsTarget = false;
-        // Makes the new name durable. The file is in place whatever this returns, so a failure here is
-        // not reported as a failed write.
-        static_cast<void>(::fsync(Folder.Get()));
         File.Reset();
         return {};
     }
@@ -457,9 +456,26 @@ FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t*
             file->state_->Unname();
         }
     } else {
+        // The renames follow one another with nothing slow between them, so a kill leaves at most one
+        // temporary name, and only for the instant between two of them.
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (files[i]->state_->Mode == ReplaceMode::Atomic) {
                 note(i, files[i]->state_->Publish());
+            }
+        }
+        // Then each folder once makes its new names durable. The files are in place whatever this
+        // returns, so a failure here is not reported as a failed write.
+        std::vector<std::pair<dev_t, ino_t>> synced;
+        for (PendingFile* file : files) {
+            const PendingFile::State& state = *file->state_;
+            struct stat folder {};
+            if (state.Mode != ReplaceMode::Atomic || ::fstat(state.Folder.Get(), &folder) != 0) {
+                continue;
+            }
+            const std::pair<dev_t, ino_t> identity{folder.st_dev, folder.st_ino};
+            if (std::find(synced.begin(), synced.end(), identity) == synced.end()) {
+                static_cast<void>(::fsync(state.Folder.Get()));
+                synced.push_back(identity);
             }
         }
     }

@@ -1,7 +1,9 @@
 #include "platform/picture_loader.h"
+#include "platform/over_white.h"
 
 #include "platform/bmp_decoder.h"
 #include "platform/byte_source.h"
+#include "platform/over_white.h"
 #include "platform/picture_decoders.h"
 #include "platform/vcl_errors.h"
 
@@ -75,7 +77,7 @@ void CompositeOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, int width) 
     for (int x = 0; x < width; ++x) {
         const unsigned alpha = bgra[3];
         for (int c = 0; c < 3; ++c) {
-            bgr[c] = static_cast<std::uint8_t>((bgra[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
+            bgr[c] = OverWhite(bgra[c], alpha);
         }
         bgra += 4;
         bgr += 3;

@@ -142,7 +142,12 @@ void WriteXpm(const fs::path& path, const std::string& name, const TArt& art) {
     lines.push_back("\"" + std::to_string(art.Rows[0].size()) + " " + std::to_string(art.Rows.size()) + " " +
                     std::to_string(art.Palette.size()) + " 1\",");
     for (const auto& [key, colour] : art.Palette) {
-        lines.push_back("\"" + std::string(1, key) + " c " + colour + "\",");
+        std::string line("\"");
+        line += key;
+        line += " c ";
+        line += colour;
+        line += "\",";
+        lines.push_back(line);
     }
     for (const std::string& row : art.Rows) {
         lines.push_back("\"" + row + "\",");

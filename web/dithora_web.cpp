@@ -6,6 +6,7 @@
 #include "export/c_writer.h"
 #include "export/data_names.h"
 #include "export/export_command.h"
+#include "platform/over_white.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,10 +41,7 @@ namespace {
 
 using dithora::TBitmap;
 
-// The same blend the command line gives a PNG's alpha: over white, rounded to nearest.
-std::uint8_t OverWhite(unsigned channel, unsigned alpha) {
-    return static_cast<std::uint8_t>((channel * alpha + 255u * (255u - alpha) + 127u) / 255u);
-}
+using dithora::OverWhite;
 
 TBitmap BitmapOf(const std::vector<std::uint8_t>& rgba, int width, int height) {
     TBitmap bitmap(width, height);

@@ -152,7 +152,9 @@ TEST_F(Outputs, TargetsStayWhatTheyAre) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-// A batch killed at any moment leaves each output either as it was or complete, and no other file.
+// A batch killed at any moment leaves each output either as it was or complete, and no other file
+// but, when the kill falls between naming a replacement and renaming it over its target, that one
+// complete replacement under its temporary name.
 TEST_F(Outputs, KilledBatchesLeaveNoTemporaryFiles) {
     const int probe = ::open(Dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
     if (probe < 0) {
@@ -200,13 +202,23 @@ TEST_F(Outputs, KilledBatchesLeaveNoTemporaryFiles) {
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        int temporaryNames = 0;
         for (const auto& entry : fs::directory_iterator(Dir / "out")) {
             const std::string name = entry.path().filename().string();
-            ASSERT_TRUE(expected.contains(name)) << "left behind in round " << round << ": " << name;
             const std::string bytes = ReadFile(entry.path());
+            // Replacing an existing file needs a name for the new one until the rename over the old
+            // one: a kill in the instant between the two calls leaves that name on a complete file.
+            const std::string target = name.size() > 7 ? name.substr(0, name.size() - 7) : "";
+            if (!expected.contains(name) && round % 2 == 1 && expected.contains(target) &&
+                name[target.size()] == '.' && bytes == expected[target]) {
+                ++temporaryNames;
+                continue;
+            }
+            ASSERT_TRUE(expected.contains(name)) << "left behind in round " << round << ": " << name;
             EXPECT_TRUE(bytes == expected[name] || (round % 2 == 1 && bytes == "old"))
                 << name << " round " << round;
         }
+        EXPECT_LE(temporaryNames, 1) << "round " << round;
     }
 }
 
