@@ -7,6 +7,7 @@
 // pixel's level is in doubt and the search has the most to do.
 // Usage: bench_dither [Google Benchmark flags]
 #include "bench/support/alternated.h"
+#include "bench/support/noise_picture.h"
 #include "core/conversion_state.h"
 #include "core/dither.h"
 #include "platform/picture_loader.h"
@@ -33,21 +34,9 @@ constexpr int SearchCallsPerTurn = 1;
 constexpr double RatioGoal = 3.0;
 constexpr double SearchGoalMicroseconds = 50000.0;
 
-TBitmap Noise(int width, int height) {
-    TBitmap bitmap(width, height);
-    std::uint32_t seed = 2024;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int i = 0; i < 3 * width; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            row[i] = static_cast<std::uint8_t>(seed >> 24);
-        }
-    }
-    return bitmap;
-}
-
 TBitmap Picture(int which) {
-    return which == 0 ? dithora::LoadPicture(DITHORA_BENCH_PICTURES "/wizard.png") : Noise(240, 128);
+    return which == 0 ? dithora::LoadPicture(DITHORA_BENCH_PICTURES "/wizard.png")
+                      : bench::NoisePicture(240, 128);
 }
 
 bool Prepare(TConversionState& conversion, int which, int colorCount, TDitherMode mode) {
