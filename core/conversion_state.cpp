@@ -164,6 +164,59 @@ private:
     std::uint8_t* previewTop_ = nullptr;
 };
 
+// The dithering kernels' pixels for the levels alone: grays from the source's channel sums, and each
+// chosen shade index q written at once as its level into the level buffer (its darkness,
+// ColorCount - 1 - q, or q itself when inverted).
+template <int ColorCount> class TLevelPixels {
+public:
+    TLevelPixels(const std::array<std::uint8_t, ChannelSumCount>& grayOf, bool inverted,
+                 const TBitmap& source, std::uint8_t* levels, int width)
+        : grayOf_(grayOf), flip_(inverted ? 0 : ColorCount - 1), source_(source), levels_(levels),
+          width_(width) {}
+
+    void StartRow(int y) {
+        from_ = source_.ScanLine(y);
+        levelRow_ = levels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
+    std::uint8_t Gray(int x) const {
+        const std::uint8_t* pixel = from_ + 3 * x;
+        return grayOf_[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
+    }
+    // ColorCount - 1 is all ones in binary, so ColorCount - 1 - q is q ^ (ColorCount - 1).
+    template <int Ahead> void Put(int x, int q) { levelRow_[x] = static_cast<std::uint8_t>(q ^ flip_); }
+    void EndRow(int) {}
+
+private:
+    const std::array<std::uint8_t, ChannelSumCount>& grayOf_;
+    int flip_; // what a shade index is xor-ed with to give its level
+    const TBitmap& source_;
+    std::uint8_t* levels_;
+    int width_;
+    const std::uint8_t* from_ = nullptr;
+    std::uint8_t* levelRow_ = nullptr;
+};
+
+// Runs the Ordered, Floyd-Steinberg or Atkinson kernel of mode with the given pixel access.
+template <int ColorCount, class Pixels>
+void RunKernel(TDitherMode mode, Pixels& pixels, int width, int height) {
+    switch (mode) {
+    case TDitherMode::Ordered:
+        dither_kernels::Ordered(pixels, width, height, dither_kernels::TShades(ColorCount));
+        break;
+    case TDitherMode::FloydSteinberg:
+        dither_kernels::FloydSteinberg<ColorCount>(pixels, width, height, true);
+        break;
+    default:
+        dither_kernels::Atkinson<ColorCount>(pixels, width, height);
+        break;
+    }
+}
+
+bool HasKernel(TDitherMode mode) {
+    return mode == TDitherMode::Ordered || mode == TDitherMode::FloydSteinberg ||
+           mode == TDitherMode::Atkinson;
+}
+
 } // namespace
 
 std::string SizeText(int width, int height) {
@@ -230,42 +283,29 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
-    const int width = ImageWidth;
-    const int height = ImageHeight;
-    if (DitherMode == TDitherMode::Ordered || DitherMode == TDitherMode::FloydSteinberg ||
-        DitherMode == TDitherMode::Atkinson) {
+    if (HasKernel(DitherMode)) {
         // One pass: each pixel's gray read, its shade chosen and written where the views show it.
         const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
         dither_kernels::WithColorCount(ColorCount, [&](auto count) {
-            TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), width, Destination,
-                                           Preview);
-            switch (DitherMode) {
-            case TDitherMode::Ordered:
-                dither_kernels::Ordered(pixels, width, height, dither_kernels::TShades(count()));
-                break;
-            case TDitherMode::FloydSteinberg:
-                dither_kernels::FloydSteinberg<count()>(pixels, width, height, true);
-                break;
-            default:
-                dither_kernels::Atkinson<count()>(pixels, width, height);
-                break;
-            }
+            TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
+                                           Destination, Preview);
+            RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
         });
         return;
     }
     // The search works on the whole picture's grays at once, then its levels are shown.
     DitherLevels(brightness, curve);
     const std::uint8_t* levels = LevelData.data();
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < ImageHeight; ++y) {
         std::uint8_t* destination = Destination.ScanLine(y);
         std::uint8_t* previewTop = Preview.ScanLine(2 * y);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < ImageWidth; ++x) {
             const std::uint8_t shade = ShadeOfLevel(levels[x], ColorCount);
             std::memset(destination + 3 * x, shade, 3);
             std::memset(previewTop + 6 * x, shade, 6);
         }
-        std::memcpy(Preview.ScanLine(2 * y + 1), previewTop, static_cast<std::size_t>(width) * 6);
-        levels += width;
+        std::memcpy(Preview.ScanLine(2 * y + 1), previewTop, static_cast<std::size_t>(ImageWidth) * 6);
+        levels += ImageWidth;
     }
 }
 
@@ -273,6 +313,14 @@ void TConversionState::DitherLevels(int brightness, std::span<const std::uint8_t
     const int width = ImageWidth;
     const int height = ImageHeight;
     const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
+    if (HasKernel(DitherMode)) {
+        // Each pixel's gray read and its level chosen and stored in one pass.
+        dither_kernels::WithColorCount(ColorCount, [&](auto count) {
+            TLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), width);
+            RunKernel<count()>(DitherMode, pixels, width, height);
+        });
+        return;
+    }
     std::vector<std::uint8_t> grays(LevelData.size());
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* source = Source.ScanLine(y);

@@ -74,8 +74,8 @@ public:
     std::string StatusText() const { return SizeText(ImageWidth, ImageHeight); }
 
 private:
-    // ConvertImage with dithering: the grays of the whole picture first, then the levels Dither
-    // chooses for them.
+    // ConvertImage with dithering: ordered dithering and error diffusion choose each pixel's level as
+    // they read its gray; the search takes the grays of the whole picture first.
     void ConvertDithered(int brightness, std::span<const std::uint8_t> curve);
     // The levels of ConvertDithered into LevelData, without painting the shades.
     void DitherLevels(int brightness, std::span<const std::uint8_t> curve);

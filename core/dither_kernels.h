@@ -215,7 +215,6 @@ private:
         const int width = width_;
         const int* above = above_.data() + 1;
         int* below = below_.data() + 1;
-        // Entry of raw value 0.
         // The entry of raw value 0.
         const TDiffusion* table = DiffusionTable<ColorCount>.data() - TRawRange<ColorCount>::Lowest;
         // The 7/16 of the pixel before (in bytes of table), and what the pixels before passed on to the two
@@ -229,11 +228,15 @@ private:
             const auto* from = reinterpret_cast<const char*>(table + (Fraction * pixels.Gray(x) + above[x]));
             KeepInRegister(from);
             const TDiffusion& entry = *reinterpret_cast<const TDiffusion*>(from + carry);
-            pixels.template Put<Ahead>(x, entry.OneAndShade & 15);
-            below[x - Ahead] = behind + entry.Three; // complete: nothing later reaches it
-            behind = under + entry.Five;
-            under = entry.OneAndShade >> 4;
+            // Read before the stores below, which may alias the table as far as the compiler knows.
             carry = entry.SevenInBytes;
+            const int three = entry.Three;
+            const int five = entry.Five;
+            const int oneAndShade = entry.OneAndShade;
+            pixels.template Put<Ahead>(x, oneAndShade & 15);
+            below[x - Ahead] = behind + three; // complete: nothing later reaches it
+            behind = under + five;
+            under = oneAndShade >> 4;
         }
         // The last pixel's places below: the one under it is complete, the one ahead is off the
         // picture. The first pixel's place behind (index -1 or width) is off the picture too.

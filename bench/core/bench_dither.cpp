@@ -1,11 +1,14 @@
 // ConvertImage in each dithering mode over a 240 x 128 picture, against the plain conversion (mode
 // none) of the same picture, timed alternately in the same run. Goals: every mode but dbs within 3x
-// of the plain conversion; dbs under 50 ms at 4 levels. The label says whether the goal holds.
+// of the plain conversion; dbs under 50 ms at 4 levels. And ConvertLevels (the levels alone, what the
+// command line and the export need) in each mode but dbs against floor (a), the table-lookup kernel:
+// goal 3x. The label says whether the goal holds.
 //
 // Two pictures: a photograph (bench/pictures/wizard.png), where
 // the search settles as it does on the pictures people convert, and pseudo-random noise, where every
 // pixel's level is in doubt and the search has the most to do.
 // Usage: bench_dither [Google Benchmark flags]
+#include "bench/core/floor_kernel.h"
 #include "bench/support/alternated.h"
 #include "bench/support/noise_picture.h"
 #include "core/conversion_state.h"
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +100,45 @@ void BM_DitheredToPlainConversion(benchmark::State& state) {
 BENCHMARK(BM_DitheredToPlainConversion)
     ->ArgNames({"mode", "levels", "picture"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {2, 4, 8}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Arguments: the mode (its index in AllDitherModes, dbs left out), the level count, the picture.
+void BM_DitheredLevelsToFloor(benchmark::State& state) {
+    const TDitherMode mode = dithora::AllDitherModes[static_cast<std::size_t>(state.range(0))];
+    const int colorCount = static_cast<int>(state.range(1));
+    const int which = static_cast<int>(state.range(2));
+    TConversionState conversion;
+    if (!Prepare(conversion, which, colorCount, mode)) {
+        state.SkipWithError("picture missing or refused");
+        return;
+    }
+    const bench::TLevelTable table = bench::LevelTable(colorCount, Brightness, Contrast);
+    std::vector<std::uint8_t> floorLevels(conversion.LevelData.size());
+    bench::RunAlternated(state,
+                         {{"levels",
+                           [&] {
+                               conversion.ConvertLevels(Brightness, Contrast);
+                               benchmark::DoNotOptimize(conversion.LevelData.data());
+                               benchmark::ClobberMemory();
+                           }},
+                          {"floor",
+                           [&] {
+                               bench::FloorKernel(conversion.Source, table, floorLevels);
+                               benchmark::DoNotOptimize(floorLevels.data());
+                               benchmark::ClobberMemory();
+                           }}},
+                         CallsPerTurn);
+    const double ratio = state.counters["levels/floor"].value;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s, %s: %.2fx floor (a), %s",
+                  std::string(dithora::DitherModeName(mode)).c_str(), which == 0 ? "photo" : "noise", ratio,
+                  ratio <= RatioGoal ? "within 3x" : "3x goal MISSED");
+    state.SetLabel(text);
+}
+BENCHMARK(BM_DitheredLevelsToFloor)
+    ->ArgNames({"mode", "levels", "picture"})
+    ->ArgsProduct({{1, 2, 3}, {2, 4, 8}, {0}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
