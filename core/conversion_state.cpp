@@ -104,66 +104,6 @@ std::array<std::uint8_t, ChannelSumCount> GrayOfSums(int brightness, std::span<c
     return grayOf;
 }
 
-// The dithering kernels' pixels for the conversion: grays from the source's channel sums, and each
-// chosen shade index q written at once as its level into the level buffer (its darkness,
-// ColorCount - 1 - q, or q itself when inverted) and as that level's shade into the destination and
-// the top row of the preview pair; the bottom row
-// is copied when the row ends. As in ConvertPixels, one stored word of repeated shade bytes writes a
-// destination pixel (3 bytes) or two preview pixels (6 bytes): walking right, the word starts at the
-// pixel and its spare bytes land on the next one, written later; walking left, it ends at the
-// pixel's end and its spare bytes land on the one before, written later. The row's last pixel in
-// walking order is stored at its exact width.
-template <int ColorCount> class TPicturePixels {
-public:
-    TPicturePixels(const std::array<std::uint8_t, ChannelSumCount>& grayOf, bool inverted,
-                   const TBitmap& source, std::uint8_t* levels, int width, TBitmap& destination,
-                   TBitmap& preview)
-        : grayOf_(grayOf), flip_(inverted ? 0 : ColorCount - 1), source_(source), levels_(levels),
-          width_(width), destination_(destination), preview_(preview) {}
-
-    void StartRow(int y) {
-        from_ = source_.ScanLine(y);
-        levelRow_ = levels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-        to_ = destination_.ScanLine(y);
-        previewTop_ = preview_.ScanLine(2 * y);
-    }
-    std::uint8_t Gray(int x) const {
-        const std::uint8_t* pixel = from_ + 3 * x;
-        return grayOf_[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
-    }
-    template <int Ahead> void Put(int x, int q) {
-        // ColorCount - 1 is all ones in binary, so ColorCount - 1 - q is q ^ (ColorCount - 1).
-        const int level = q ^ flip_;
-        levelRow_[x] = static_cast<std::uint8_t>(level);
-        const std::uint64_t shades = ShadeOfLevel(level, ColorCount) * RepeatByte;
-        if (Ahead > 0 ? x < width_ - 1 : x > 0) {
-            // Walking left, the word ends where the pixel ends: 1 byte before a destination pixel,
-            // 2 before a preview pair.
-            std::memcpy(to_ + 3 * x - (Ahead > 0 ? 0 : 1), &shades, 4);
-            std::memcpy(previewTop_ + 6 * x - (Ahead > 0 ? 0 : 2), &shades, 8);
-        } else {
-            std::memcpy(to_ + 3 * x, &shades, 3);
-            std::memcpy(previewTop_ + 6 * x, &shades, 6);
-        }
-    }
-    void EndRow(int y) {
-        std::memcpy(preview_.ScanLine(2 * y + 1), previewTop_, static_cast<std::size_t>(width_) * 6);
-    }
-
-private:
-    const std::array<std::uint8_t, ChannelSumCount>& grayOf_;
-    int flip_; // what a shade index is xor-ed with to give its level
-    const TBitmap& source_;
-    std::uint8_t* levels_;
-    int width_;
-    TBitmap& destination_;
-    TBitmap& preview_;
-    const std::uint8_t* from_ = nullptr;
-    std::uint8_t* levelRow_ = nullptr;
-    std::uint8_t* to_ = nullptr;
-    std::uint8_t* previewTop_ = nullptr;
-};
-
 // The dithering kernels' pixels for the levels alone: grays from the source's channel sums, and each
 // chosen shade index q written at once as its level into the level buffer (its darkness,
 // ColorCount - 1 - q, or q itself when inverted).
@@ -182,9 +122,18 @@ public:
         const std::uint8_t* pixel = from_ + 3 * x;
         return grayOf_[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
     }
-    // ColorCount - 1 is all ones in binary, so ColorCount - 1 - q is q ^ (ColorCount - 1).
-    template <int Ahead> void Put(int x, int q) { levelRow_[x] = static_cast<std::uint8_t>(q ^ flip_); }
+    template <int Ahead> void Put(int x, int q) { PutLevel(x, q); }
     void EndRow(int) {}
+
+protected:
+    // Stores and returns the level of shade index q at pixel x of the row.
+    int PutLevel(int x, int q) {
+        // ColorCount - 1 is all ones in binary, so ColorCount - 1 - q is q ^ (ColorCount - 1).
+        const int level = q ^ flip_;
+        levelRow_[x] = static_cast<std::uint8_t>(level);
+        return level;
+    }
+    int Width() const { return width_; }
 
 private:
     const std::array<std::uint8_t, ChannelSumCount>& grayOf_;
@@ -194,6 +143,49 @@ private:
     int width_;
     const std::uint8_t* from_ = nullptr;
     std::uint8_t* levelRow_ = nullptr;
+};
+
+// The dithering kernels' pixels for the conversion: as TLevelPixels, and each level's shade written
+// at once into the destination and the top row of the preview pair; the bottom row is copied when
+// the row ends. As in ConvertPixels, one stored word of repeated shade bytes writes a destination
+// pixel (3 bytes) or two preview pixels (6 bytes): walking right, the word starts at the pixel and
+// its spare bytes land on the next one, written later; walking left, it ends at the pixel's end and
+// its spare bytes land on the one before, written later. The row's last pixel in walking order is
+// stored at its exact width.
+template <int ColorCount> class TPicturePixels : public TLevelPixels<ColorCount> {
+public:
+    TPicturePixels(const std::array<std::uint8_t, ChannelSumCount>& grayOf, bool inverted,
+                   const TBitmap& source, std::uint8_t* levels, int width, TBitmap& destination,
+                   TBitmap& preview)
+        : TLevelPixels<ColorCount>(grayOf, inverted, source, levels, width), destination_(destination),
+          preview_(preview) {}
+
+    void StartRow(int y) {
+        TLevelPixels<ColorCount>::StartRow(y);
+        to_ = destination_.ScanLine(y);
+        previewTop_ = preview_.ScanLine(2 * y);
+    }
+    template <int Ahead> void Put(int x, int q) {
+        const std::uint64_t shades = ShadeOfLevel(this->PutLevel(x, q), ColorCount) * RepeatByte;
+        if (Ahead > 0 ? x < this->Width() - 1 : x > 0) {
+            // Walking left, the word ends where the pixel ends: 1 byte before a destination pixel,
+            // 2 before a preview pair.
+            std::memcpy(to_ + 3 * x - (Ahead > 0 ? 0 : 1), &shades, 4);
+            std::memcpy(previewTop_ + 6 * x - (Ahead > 0 ? 0 : 2), &shades, 8);
+        } else {
+            std::memcpy(to_ + 3 * x, &shades, 3);
+            std::memcpy(previewTop_ + 6 * x, &shades, 6);
+        }
+    }
+    void EndRow(int y) {
+        std::memcpy(preview_.ScanLine(2 * y + 1), previewTop_, static_cast<std::size_t>(this->Width()) * 6);
+    }
+
+private:
+    TBitmap& destination_;
+    TBitmap& preview_;
+    std::uint8_t* to_ = nullptr;
+    std::uint8_t* previewTop_ = nullptr;
 };
 
 // Runs the Ordered, Floyd-Steinberg or Atkinson kernel of mode with the given pixel access.
