@@ -41,9 +41,12 @@ constexpr std::array<std::array<int, 8>, 8> Bayer8 = {{
 }};
 
 // Between the shades q x Step and (q + 1) x Step around a gray v, the lighter one is taken where
-// the remainder r = v - q x Step passes the threshold: r / Step > (t + 1/2) / 64 for the matrix
-// entry t, so a flat gray gets the lighter shade at round(64 r / Step) of the 64 places. Grays
-// above the lightest shade take it.
+// the remainder r = v - q x Step passes the threshold: r / Step > (t' + 1/2) / 64 for the matrix
+// entry t and t' = clamp(t, 1, 62), so a flat gray gets the lighter shade at n = round(64 r / Step)
+// of the 64 places, except that n = 1 becomes 0 and n = 63 becomes 64. A lone dot (or hole) in an
+// 8 x 8 tile is the one pattern seen as a speck rather than a tint: blurred as the eye blurs a
+// small screen (a Gaussian of one pixel), its texture is about twice the 1/64 step it corrects, so
+// a gray that close to a shade shows the shade itself. Grays above the lightest shade take it.
 template <class Pixels> void Ordered(Pixels pixels, int width, int height, const TShades& shades) {
     std::array<std::uint8_t, 256> base{};
     std::array<int, 256> scaledRest{}; // 128 x r
@@ -53,10 +56,10 @@ template <class Pixels> void Ordered(Pixels pixels, int width, int height, const
         base[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(q);
         scaledRest[static_cast<std::size_t>(v)] = 128 * (clamped - q * shades.Step);
     }
-    std::array<std::array<int, 8>, 8> threshold{}; // (2t + 1) x Step, indexed [y & 7][x & 7]
+    std::array<std::array<int, 8>, 8> threshold{}; // (2t' + 1) x Step, indexed [y & 7][x & 7]
     for (std::size_t y = 0; y < 8; ++y) {
         for (std::size_t x = 0; x < 8; ++x) {
-            threshold[y][x] = (2 * Bayer8[x][y] + 1) * shades.Step;
+            threshold[y][x] = (2 * std::clamp(Bayer8[x][y], 1, 62) + 1) * shades.Step;
         }
     }
     for (int y = 0; y < height; ++y) {

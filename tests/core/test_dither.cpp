@@ -181,10 +181,11 @@ TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
                         << int{level};
                     sum += ShadeOf(level, levels);
                 }
-                // The matrix has 64 places, so it keeps the mean within step / 128; error diffusion
-                // loses what falls off the last row and column; Atkinson drops a quarter of every
-                // error, so it keeps the mean only roughly.
-                const double tolerance = mode == TDitherMode::Ordered    ? step / 128.0 + 1e-9
+                // The matrix has 64 places, so it keeps the mean within step / 128, or 3 step / 128
+                // for a gray that close to a shade, which shows no lone dot; error diffusion loses
+                // what falls off the last row and column; Atkinson drops a quarter of every error, so
+                // it keeps the mean only roughly.
+                const double tolerance = mode == TDitherMode::Ordered    ? 3 * step / 128.0 + 1e-9
                                          : mode == TDitherMode::Atkinson ? step / 4.0
                                                                          : step / 48.0;
                 if (mode != TDitherMode::Dbs) {
@@ -196,8 +197,10 @@ TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
     }
 }
 
-// The ordered matrix places a flat gray's lighter pixels at exactly round(64 r / step) of every 8 x 8
-// tile's places, r being how far the gray lies above the darker shade.
+// The ordered matrix places a flat gray's lighter pixels at exactly n = round(64 r / step) of every
+// 8 x 8 tile's places, r being how far the gray lies above the darker shade, but for a lone dot or
+// hole: n = 1 is 0 and n = 63 is 64. At 2 levels the grays 2..5 (n = 1) are black and 250..253
+// (n = 63) white; at 8 levels no gray is that close to a shade.
 TEST(DitherTest, OrderedPutsTheRightCountOfLighterPixelsInEveryTile) {
     for (const int levels : {2, 4, 8}) {
         const int step = 255 / (levels - 1);
@@ -213,7 +216,9 @@ TEST(DitherTest, OrderedPutsTheRightCountOfLighterPixelsInEveryTile) {
                         lighter += q[static_cast<std::size_t>(y * 16 + tile * 8 + x)] - low;
                     }
                 }
-                EXPECT_EQ(lighter, (128 * rest + step) / (2 * step)) << "gray " << gray << " at " << levels;
+                const int nearest = (128 * rest + step) / (2 * step);
+                const int expected = nearest == 1 ? 0 : nearest == 63 ? 64 : nearest;
+                EXPECT_EQ(lighter, expected) << "gray " << gray << " at " << levels;
             }
         }
     }
@@ -323,7 +328,7 @@ TEST(DitherTest, FullSizeResultsAreTheSameInEveryBuild) {
             }
         }
     }
-    EXPECT_EQ(hash, 14058739046781906931ULL);
+    EXPECT_EQ(hash, 12046858731547693991ULL);
 }
 
 // The conversion with a dither mode: LevelData counts darkness (colorCount - 1 - shade index), the
