@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct TGoldenCase {
 // the matrix: at 2 levels the gray 64 (x = 2) is light where its threshold 12 is below 64 x 64 / 255
 // - 1/2; for Floyd-Steinberg at 2 levels the first row carries 32 x 7/16 = 14 from x = 1, then
 // 64 + 14 = 78 stays dark and passes 78 x 7/16 = 34.1 on, so 96 + 34.1 is past the middle: light.
+// The search may take a third shade for a gray within a step / 8 of a shade: 178 (x = 5 of the third
+// row), 8 from 170 at 4 levels and 2 from 180 at 8, is shown as 255 and as 216 there.
 const std::vector<TGoldenCase> GoldenCases = {
     {TDitherMode::None, 2, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1,
                             0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1}},
@@ -56,8 +59,8 @@ const std::vector<TGoldenCase> GoldenCases = {
                                       0, 1, 1, 1, 2, 2, 3, 3, 0, 0, 1, 2, 2, 2, 2, 3}},
     {TDitherMode::Atkinson, 4, {0, 0, 1, 1, 1, 2, 2, 3, 0, 1, 1, 1, 2, 2, 2, 3,
                                 0, 1, 1, 1, 2, 2, 3, 3, 0, 1, 1, 1, 2, 2, 3, 3}},
-    {TDitherMode::Dbs, 4, {0, 0, 1, 1, 2, 1, 3, 2, 1, 0, 1, 2, 1, 2, 3, 3,
-                           0, 1, 1, 1, 2, 2, 2, 3, 0, 1, 1, 1, 2, 3, 2, 3}},
+    {TDitherMode::Dbs, 4, {0, 0, 1, 1, 2, 2, 2, 3, 0, 1, 0, 2, 1, 1, 3, 2,
+                           1, 0, 1, 2, 1, 3, 3, 3, 0, 1, 1, 1, 2, 2, 2, 3}},
     {TDitherMode::None, 8, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7,
                             0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}},
     {TDitherMode::Ordered, 8, {0, 1, 2, 2, 4, 4, 6, 6, 0, 1, 2, 3, 4, 5, 5, 6,
@@ -66,8 +69,8 @@ const std::vector<TGoldenCase> GoldenCases = {
                                       1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 2, 4, 4, 5, 6, 7}},
     {TDitherMode::Atkinson, 8, {0, 1, 2, 3, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 7,
                                 1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 3, 4, 5, 6, 7}},
-    {TDitherMode::Dbs, 8, {0, 1, 1, 3, 4, 4, 6, 6, 0, 2, 2, 3, 4, 4, 6, 6,
-                           0, 2, 2, 3, 4, 5, 6, 7, 1, 1, 3, 3, 5, 5, 6, 7}},
+    {TDitherMode::Dbs, 8, {0, 0, 2, 3, 3, 5, 5, 6, 1, 1, 2, 3, 4, 4, 6, 7,
+                           0, 1, 3, 3, 3, 6, 6, 6, 1, 1, 3, 3, 5, 5, 6, 7}},
 };
 
 TEST(DitherTest, GoldenLevelsOfARamp) {
@@ -152,12 +155,14 @@ double EyeError(const TLevels& grays, const TLevels& q, int width, int height, i
     return std::sqrt(squares / static_cast<double>(grays.size()));
 }
 
-// Every mode but None keeps a flat gray within the two shades around it. The ordered matrix and error
-// diffusion show its mean: the share of lighter pixels matches where the gray lies between the
-// shades. The search shows what the eye model sees best, which near a shade is no dots at all (a
-// sparse dot costs more filtered error than the flat miss it mends), so it is held to an eye error
-// close to error diffusion's: at mid gray the serpentine walk's checkerboard is the best there is,
-// and a local search from the plain walk's pattern ends a little above it.
+// Every mode but None keeps a flat gray within the two shades around it. (The search may take a
+// third shade for a gray within a step / 8 of a shade; of these grays, those are the shades
+// themselves, shown flat with no error to mend, and 1 and 252, with no shade beyond.) The ordered
+// matrix and error diffusion show its mean: the share of lighter pixels matches where the gray lies
+// between the shades. The search shows what the eye model sees best, which near a shade is no dots
+// at all (a sparse dot costs more filtered error than the flat miss it mends), so it is held to an
+// eye error close to error diffusion's: at mid gray the serpentine walk's checkerboard is the best
+// there is, and a local search from the plain walk's pattern ends a little above it.
 TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
     constexpr int Width = 64, Height = 64;
     for (const int levels : {2, 4, 8}) {
@@ -290,10 +295,11 @@ TEST(DitherTest, DirectBinarySearchLowersTheEyeErrorBelowErrorDiffusion) {
                       0.95 * EyeError(grays, fs, Width, Height, levels, sigma))
                 << levels << " levels, sigma " << sigma;
         }
+        // Every shade the search takes is less than a step and an eighth from its pixel's gray.
         const int step = 255 / (levels - 1);
         for (std::size_t i = 0; i < grays.size(); ++i) {
-            const int low = std::min(grays[i] / step, levels - 2);
-            ASSERT_TRUE(dbs[i] == low || dbs[i] == low + 1) << "pixel " << i << " at " << levels;
+            ASSERT_LT(std::abs(ShadeOf(dbs[i], levels) - grays[i]), step + step / 8)
+                << "pixel " << i << " at " << levels;
         }
     }
 }
@@ -328,7 +334,7 @@ TEST(DitherTest, FullSizeResultsAreTheSameInEveryBuild) {
             }
         }
     }
-    EXPECT_EQ(hash, 12046858731547693991ULL);
+    EXPECT_EQ(hash, 8279884874431435800ULL);
 }
 
 // The conversion with a dither mode: LevelData counts darkness (colorCount - 1 - shade index), the
