@@ -176,7 +176,11 @@ template <class Action> void WithColorCount(int colorCount, Action&& action) {
 
 // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
 // the direction of the row's walk. Each share is rounded down and the last takes what remains, so
-// the whole error is passed on; what falls off the picture's edges is dropped.
+// the whole error is passed on. The 7/16 of a row's last pixel is for the next pixel of the walk:
+// in serpentine order that is the pixel below it, where the next row starts, so it goes there
+// (with the 5/16 and the 1/16 of the pixel before, that pixel gets 13/16 of an error at most, less
+// than an inner pixel's whole one); in plain order the walk jumps back to the far edge and the 7/16
+// is dropped. The other shares that fall off the picture's edges are dropped.
 // Holds a value as computed: the compiler may not fold later arithmetic into how it was made. The
 // error diffusion's lookup address is the pixel's own part (known early) plus the carry from the
 // pixel before (known late); kept apart, the carry's wait is one load, not an add, a scale and a
@@ -202,9 +206,9 @@ public:
             // to change the pointers it holds.
             Pixels pixels = pixels_;
             if (serpentine && (y & 1) != 0) {
-                Row<-1>(pixels);
+                Row<-1>(pixels, true);
             } else {
-                Row<1>(pixels);
+                Row<1>(pixels, serpentine);
             }
             pixels.EndRow(y);
             std::swap(above_, below_);
@@ -213,8 +217,9 @@ public:
 
 private:
     // One row walked in direction Ahead (1 left to right, -1 right to left). above_[x + 1] holds
-    // what the row above passed down to pixel x; below_ receives what this row passes down.
-    template <int Ahead> void Row(Pixels& pixels) {
+    // what the row above passed down to pixel x; below_ receives what this row passes down. turns:
+    // whether the walk goes on below the row's last pixel (serpentine order).
+    template <int Ahead> void Row(Pixels& pixels, bool turns) {
         const int width = width_;
         const int* above = above_.data() + 1;
         int* below = below_.data() + 1;
@@ -238,9 +243,11 @@ private:
             under = entry.OneAndShade >> 4;
             carry = entry.SevenInBytes;
         }
-        // The last pixel's places below: the one under it is complete, the one ahead is off the
-        // picture. The first pixel's place behind (index -1 or width) is off the picture too.
-        below[x - Ahead] = behind;
+        // The last pixel's places below: the one under it is complete (with the 7/16 when the walk
+        // turns there), the one ahead is off the picture. The first pixel's place behind (index -1
+        // or width) is off the picture too.
+        const int seven = static_cast<int>(carry / static_cast<std::ptrdiff_t>(sizeof(TDiffusion)));
+        below[x - Ahead] = behind + (turns ? seven : 0);
         below[-1] = 0;
         below[width] = 0;
     }

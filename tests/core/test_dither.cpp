@@ -38,6 +38,10 @@ struct TGoldenCase {
 // the matrix: at 2 levels the gray 64 (x = 2) is light where its threshold 12 is below 64 x 64 / 255
 // - 1/2; for Floyd-Steinberg at 2 levels the first row carries 32 x 7/16 = 14 from x = 1, then
 // 64 + 14 = 78 stays dark and passes 78 x 7/16 = 34.1 on, so 96 + 34.1 is past the middle: light.
+// The first row ends at 224 - 39.6 = 184.4, light (error -70.6), and the walk turns: the pixel
+// below gets 7/16 + 5/16 of that and 1/16 of the error -90.6 before it, 233 - 53.1 - 5.6 = 174.3,
+// light (error -80.7); x = 6 then gets 7/16 of that, and 201 - 35.3 + 3/16 x -70.6 + 5/16 x -90.6
+// + 1/16 x -62.9 = 120.3 is dark.
 // The search may take a third shade for a gray within a step / 8 of a shade: 178 (x = 5 of the third
 // row), 8 from 170 at 4 levels and 2 from 180 at 8, is shown as 255 and as 216 there.
 const std::vector<TGoldenCase> GoldenCases = {
@@ -45,8 +49,8 @@ const std::vector<TGoldenCase> GoldenCases = {
                             0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1}},
     {TDitherMode::Ordered, 2, {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1,
                                0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1}},
-    {TDitherMode::FloydSteinberg, 2, {0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1,
-                                      0, 0, 1, 0, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1}},
+    {TDitherMode::FloydSteinberg, 2, {0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 1, 0, 1, 0, 1,
+                                      0, 0, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1}},
     {TDitherMode::Atkinson, 2, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1,
                                 0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 1, 0, 1, 1, 1, 1}},
     {TDitherMode::Dbs, 2, {0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1,
@@ -65,8 +69,8 @@ const std::vector<TGoldenCase> GoldenCases = {
                             0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}},
     {TDitherMode::Ordered, 8, {0, 1, 2, 2, 4, 4, 6, 6, 0, 1, 2, 3, 4, 5, 5, 6,
                                1, 1, 3, 3, 4, 5, 6, 6, 1, 2, 2, 4, 4, 5, 6, 7}},
-    {TDitherMode::FloydSteinberg, 8, {0, 1, 2, 3, 3, 5, 5, 6, 0, 1, 2, 3, 4, 5, 5, 7,
-                                      1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 2, 4, 4, 5, 6, 7}},
+    {TDitherMode::FloydSteinberg, 8, {0, 1, 2, 3, 3, 5, 5, 6, 0, 1, 2, 3, 4, 4, 6, 7,
+                                      1, 1, 2, 3, 4, 5, 6, 6, 0, 2, 3, 4, 4, 5, 6, 7}},
     {TDitherMode::Atkinson, 8, {0, 1, 2, 3, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 7,
                                 1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 3, 4, 5, 6, 7}},
     {TDitherMode::Dbs, 8, {0, 0, 2, 3, 3, 5, 5, 6, 1, 1, 2, 3, 4, 4, 6, 7,
@@ -265,6 +269,32 @@ TEST(DitherTest, FloydSteinbergWalksEveryOtherRowBackwards) {
     EXPECT_EQ(q, (TLevels{1, 1, 1, 1, 0, 1, 0, 1}));
 }
 
+// The 7/16 of a row's last pixel goes to the pixel below, where the serpentine walk goes on, with
+// its 5/16. 2 levels, each case's first row chosen first: a dark 100 (error 100) hands 75 to the
+// pixel below, so a 60 there is light (135); with the 5/16 alone (91.25) it would be dark.
+TEST(DitherTest, FloydSteinbergPassesARowsLastShareDownWhereTheWalkTurns) {
+    struct TCase {
+        int Width;
+        TLevels Grays;
+        TLevels Expected;
+    };
+    const std::vector<TCase> cases = {
+        // One column: every pixel is a row's first and last.
+        {1, {100, 60}, {0, 1}},
+        // Row 0 ends at the dark 100; row 1 starts under it, walking left: 60 + 75 -> light (error
+        // -120); x = 1: 255 + 3/16 x 100 + 7/16 x -120 = 221.25 -> light; x = 0 -> light.
+        {3, {255, 255, 100, 255, 255, 60}, {1, 1, 0, 1, 1, 1}},
+        // Row 1 walks left and ends at the dark 100 at x = 0; row 2 starts under it, walking right:
+        // 60 + 75 -> light (error -120); x = 1: 60 + 3/16 x 100 + 7/16 x -120 = 26.25 -> dark.
+        {2, {255, 255, 100, 255, 60, 60}, {1, 1, 0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const int height = static_cast<int>(c.Grays.size()) / c.Width;
+        EXPECT_EQ(Dither(c.Grays, c.Width, height, 2, TDitherMode::FloydSteinberg), c.Expected)
+            << c.Width << " x " << height;
+    }
+}
+
 // A photo-like fixture: a soft diagonal gradient with a bright disc and a dark band.
 TLevels PhotoLike(int width, int height) {
     TLevels grays(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -334,7 +364,7 @@ TEST(DitherTest, FullSizeResultsAreTheSameInEveryBuild) {
             }
         }
     }
-    EXPECT_EQ(hash, 8279884874431435800ULL);
+    EXPECT_EQ(hash, 7167488877393508748ULL);
 }
 
 // The conversion with a dither mode: LevelData counts darkness (colorCount - 1 - shade index), the
