@@ -84,12 +84,14 @@ struct TEyeKernel {
     std::array<int, 6> Taps; // g(0) .. g(Radius), rounded from the Gaussian to a sum of about 1024
 };
 
-// A coarser filter first lets the dots find their places over larger areas; the fine one, how a
-// small screen is seen, then settles the details.
+// The fine filter is how a small screen is seen. The search settles the Floyd-Steinberg start
+// with it, then one pass with a coarser filter moves the dots that the fine search left in a local
+// minimum to where they fit over larger areas, and the fine filter settles the details again.
 constexpr TEyeKernel CoarseEye{4, {340, 241, 85, 15, 1, 0}}; // sigma 1.2
 constexpr TEyeKernel FineEye{3, {409, 248, 55, 5, 0, 0}};    // sigma 1.0
-constexpr int CoarsePasses = 3;
-constexpr int FinePasses = 3;
+constexpr int FirstFinePasses = 2;
+constexpr int CoarsePasses = 1;
+constexpr int LastFinePasses = 3;
 
 // X(i, j) for one axis of the given length, for |i - j| up to twice the kernel's radius.
 class TAxisCorrelation {
@@ -139,14 +141,23 @@ class TBinarySearch {
 public:
     TBinarySearch(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
                   std::span<std::uint8_t> levels)
-        : grays_(grays), width_(width), height_(height), shades_(shades), levels_(levels),
-          low_(grays.size()) {
-        // Each pixel keeps to the two shades around its gray: a mid gray shown by a black or white
-        // dot among its neighbours lowers the filtered error but looks wrong.
+        : grays_(grays), width_(width), height_(height), shades_(shades), levels_(levels), low_(grays.size()),
+          high_(grays.size()) {
+        // Each pixel keeps to the shades less than Step + Step / 8 from its gray: the two either
+        // side of it, and for a gray within Step / 8 of a shade also the one beyond that shade. Such
+        // a gray is that shade give or take the picture's own noise, so dots on either side of the
+        // shade may show it. Farther shades stay out: a mid gray shown by a black or white dot among
+        // its neighbours lowers the filtered error but looks wrong. low and high: the shades at or
+        // below gray - Step / 8 and at or above gray + Step / 8, at least two.
+        const int tolerance = shades.Step / 8;
         for (std::size_t i = 0; i < grays.size(); ++i) {
-            const int low = std::min(grays[i] / shades.Step, shades.Count - 2);
+            const int gray = grays[i];
+            const int low = std::min(std::max(gray - tolerance, 0) / shades.Step, shades.Count - 2);
+            const int high = std::clamp((std::min(gray + tolerance, 255) + shades.Step - 1) / shades.Step,
+                                        low + 1, shades.Count - 1);
             low_[i] = static_cast<std::uint8_t>(low);
-            levels_[i] = static_cast<std::uint8_t>(std::clamp<int>(levels_[i], low, low + 1));
+            high_[i] = static_cast<std::uint8_t>(high);
+            levels_[i] = static_cast<std::uint8_t>(std::clamp<int>(levels_[i], low, high));
         }
     }
 
@@ -164,7 +175,7 @@ public:
 private:
     int Shade(int q) const { return q * shades_.Step; }
     int Error(std::size_t i) const { return Shade(levels_[i]) - grays_[i]; }
-    bool Allowed(std::size_t i, int q) const { return q == low_[i] || q == low_[i] + 1; }
+    bool Allowed(std::size_t i, int q) const { return q >= low_[i] && q <= high_[i]; }
 
     // c = M e, one axis after the other.
     void Correlate(const TAxisCorrelation& across, const TAxisCorrelation& down) {
@@ -231,13 +242,15 @@ private:
                 int bestQi = qi;
                 int bestJx = -1, bestJy = -1, bestQj = 0;
 
-                const int flipped = qi == low_[i] ? qi + 1 : qi - 1;
-                {
-                    const std::int64_t d = Shade(flipped) - Shade(qi);
+                for (const int newQi : {qi - 1, qi + 1}) {
+                    if (!Allowed(i, newQi)) {
+                        continue;
+                    }
+                    const std::int64_t d = Shade(newQi) - Shade(qi);
                     const std::int64_t gain = 2 * d * ci + d * d * mii;
                     if (gain < best) {
                         best = gain;
-                        bestQi = flipped;
+                        bestQi = newQi;
                     }
                 }
                 for (const auto& n : Neighbours) {
@@ -291,7 +304,8 @@ private:
     int height_;
     TShades shades_;
     std::span<std::uint8_t> levels_;
-    std::vector<std::uint8_t> low_;
+    std::vector<std::uint8_t> low_;  // the darkest shade index the pixel may take
+    std::vector<std::uint8_t> high_; // the lightest
     std::vector<std::int64_t> correlation_;
 };
 
@@ -299,8 +313,9 @@ void BinarySearch(std::span<const std::uint8_t> grays, int width, int height, co
                   std::span<std::uint8_t> out) {
     FloydSteinberg(grays, width, height, shades, false, out);
     TBinarySearch search(grays, width, height, shades, out);
+    search.Run(FineEye, FirstFinePasses);
     search.Run(CoarseEye, CoarsePasses);
-    search.Run(FineEye, FinePasses);
+    search.Run(FineEye, LastFinePasses);
 }
 
 } // namespace

@@ -41,9 +41,12 @@ constexpr std::array<std::array<int, 8>, 8> Bayer8 = {{
 }};
 
 // Between the shades q x Step and (q + 1) x Step around a gray v, the lighter one is taken where
-// the remainder r = v - q x Step passes the threshold: r / Step > (t + 1/2) / 64 for the matrix
-// entry t, so a flat gray gets the lighter shade at round(64 r / Step) of the 64 places. Grays
-// above the lightest shade take it.
+// the remainder r = v - q x Step passes the threshold: r / Step > (t' + 1/2) / 64 for the matrix
+// entry t and t' = clamp(t, 1, 62), so a flat gray gets the lighter shade at n = round(64 r / Step)
+// of the 64 places, except that n = 1 becomes 0 and n = 63 becomes 64. A lone dot (or hole) in an
+// 8 x 8 tile is the one pattern seen as a speck rather than a tint: blurred as the eye blurs a
+// small screen (a Gaussian of one pixel), its texture is about twice the 1/64 step it corrects, so
+// a gray that close to a shade shows the shade itself. Grays above the lightest shade take it.
 template <class Pixels> void Ordered(Pixels pixels, int width, int height, const TShades& shades) {
     std::array<std::uint8_t, 256> base{};
     std::array<int, 256> scaledRest{}; // 128 x r
@@ -53,10 +56,10 @@ template <class Pixels> void Ordered(Pixels pixels, int width, int height, const
         base[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(q);
         scaledRest[static_cast<std::size_t>(v)] = 128 * (clamped - q * shades.Step);
     }
-    std::array<std::array<int, 8>, 8> threshold{}; // (2t + 1) x Step, indexed [y & 7][x & 7]
+    std::array<std::array<int, 8>, 8> threshold{}; // (2t' + 1) x Step, indexed [y & 7][x & 7]
     for (std::size_t y = 0; y < 8; ++y) {
         for (std::size_t x = 0; x < 8; ++x) {
-            threshold[y][x] = (2 * Bayer8[x][y] + 1) * shades.Step;
+            threshold[y][x] = (2 * std::clamp(Bayer8[x][y], 1, 62) + 1) * shades.Step;
         }
     }
     for (int y = 0; y < height; ++y) {
@@ -173,7 +176,11 @@ template <class Action> void WithColorCount(int colorCount, Action&& action) {
 
 // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
 // the direction of the row's walk. Each share is rounded down and the last takes what remains, so
-// the whole error is passed on; what falls off the picture's edges is dropped.
+// the whole error is passed on. The 7/16 of a row's last pixel is for the next pixel of the walk:
+// in serpentine order that is the pixel below it, where the next row starts, so it goes there
+// (with the 5/16 and the 1/16 of the pixel before, that pixel gets 13/16 of an error at most, less
+// than an inner pixel's whole one); in plain order the walk jumps back to the far edge and the 7/16
+// is dropped. The other shares that fall off the picture's edges are dropped.
 // Holds a value as computed: the compiler may not fold later arithmetic into how it was made. The
 // error diffusion's lookup address is the pixel's own part (known early) plus the carry from the
 // pixel before (known late); kept apart, the carry's wait is one load, not an add, a scale and a
@@ -199,9 +206,9 @@ public:
             // to change the pointers it holds.
             Pixels pixels = pixels_;
             if (serpentine && (y & 1) != 0) {
-                Row<-1>(pixels);
+                Row<-1>(pixels, true);
             } else {
-                Row<1>(pixels);
+                Row<1>(pixels, serpentine);
             }
             pixels.EndRow(y);
             std::swap(above_, below_);
@@ -210,8 +217,9 @@ public:
 
 private:
     // One row walked in direction Ahead (1 left to right, -1 right to left). above_[x + 1] holds
-    // what the row above passed down to pixel x; below_ receives what this row passes down.
-    template <int Ahead> void Row(Pixels& pixels) {
+    // what the row above passed down to pixel x; below_ receives what this row passes down. turns:
+    // whether the walk goes on below the row's last pixel (serpentine order).
+    template <int Ahead> void Row(Pixels& pixels, bool turns) {
         const int width = width_;
         const int* above = above_.data() + 1;
         int* below = below_.data() + 1;
@@ -238,9 +246,11 @@ private:
             behind = under + five;
             under = oneAndShade >> 4;
         }
-        // The last pixel's places below: the one under it is complete, the one ahead is off the
-        // picture. The first pixel's place behind (index -1 or width) is off the picture too.
-        below[x - Ahead] = behind;
+        // The last pixel's places below: the one under it is complete (with the 7/16 when the walk
+        // turns there), the one ahead is off the picture. The first pixel's place behind (index -1
+        // or width) is off the picture too.
+        const int seven = static_cast<int>(carry / static_cast<std::ptrdiff_t>(sizeof(TDiffusion)));
+        below[x - Ahead] = behind + (turns ? seven : 0);
         below[-1] = 0;
         below[width] = 0;
     }

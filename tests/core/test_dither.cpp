@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,13 +38,19 @@ struct TGoldenCase {
 // the matrix: at 2 levels the gray 64 (x = 2) is light where its threshold 12 is below 64 x 64 / 255
 // - 1/2; for Floyd-Steinberg at 2 levels the first row carries 32 x 7/16 = 14 from x = 1, then
 // 64 + 14 = 78 stays dark and passes 78 x 7/16 = 34.1 on, so 96 + 34.1 is past the middle: light.
+// The first row ends at 224 - 39.6 = 184.4, light (error -70.6), and the walk turns: the pixel
+// below gets 7/16 + 5/16 of that and 1/16 of the error -90.6 before it, 233 - 53.1 - 5.6 = 174.3,
+// light (error -80.7); x = 6 then gets 7/16 of that, and 201 - 35.3 + 3/16 x -70.6 + 5/16 x -90.6
+// + 1/16 x -62.9 = 120.3 is dark.
+// The search may take a third shade for a gray within a step / 8 of a shade: 178 (x = 5 of the third
+// row), 8 from 170 at 4 levels and 2 from 180 at 8, is shown as 255 and as 216 there.
 const std::vector<TGoldenCase> GoldenCases = {
     {TDitherMode::None, 2, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1,
                             0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1}},
     {TDitherMode::Ordered, 2, {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1,
                                0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1}},
-    {TDitherMode::FloydSteinberg, 2, {0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1,
-                                      0, 0, 1, 0, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1}},
+    {TDitherMode::FloydSteinberg, 2, {0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 1, 0, 1, 0, 1,
+                                      0, 0, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1}},
     {TDitherMode::Atkinson, 2, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1,
                                 0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 1, 0, 1, 1, 1, 1}},
     {TDitherMode::Dbs, 2, {0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1,
@@ -56,18 +63,18 @@ const std::vector<TGoldenCase> GoldenCases = {
                                       0, 1, 1, 1, 2, 2, 3, 3, 0, 0, 1, 2, 2, 2, 2, 3}},
     {TDitherMode::Atkinson, 4, {0, 0, 1, 1, 1, 2, 2, 3, 0, 1, 1, 1, 2, 2, 2, 3,
                                 0, 1, 1, 1, 2, 2, 3, 3, 0, 1, 1, 1, 2, 2, 3, 3}},
-    {TDitherMode::Dbs, 4, {0, 0, 1, 1, 2, 1, 3, 2, 1, 0, 1, 2, 1, 2, 3, 3,
-                           0, 1, 1, 1, 2, 2, 2, 3, 0, 1, 1, 1, 2, 3, 2, 3}},
+    {TDitherMode::Dbs, 4, {0, 0, 1, 1, 2, 2, 2, 3, 0, 1, 0, 2, 1, 1, 3, 2,
+                           1, 0, 1, 2, 1, 3, 3, 3, 0, 1, 1, 1, 2, 2, 2, 3}},
     {TDitherMode::None, 8, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7,
                             0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}},
     {TDitherMode::Ordered, 8, {0, 1, 2, 2, 4, 4, 6, 6, 0, 1, 2, 3, 4, 5, 5, 6,
                                1, 1, 3, 3, 4, 5, 6, 6, 1, 2, 2, 4, 4, 5, 6, 7}},
-    {TDitherMode::FloydSteinberg, 8, {0, 1, 2, 3, 3, 5, 5, 6, 0, 1, 2, 3, 4, 5, 5, 7,
-                                      1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 2, 4, 4, 5, 6, 7}},
+    {TDitherMode::FloydSteinberg, 8, {0, 1, 2, 3, 3, 5, 5, 6, 0, 1, 2, 3, 4, 4, 6, 7,
+                                      1, 1, 2, 3, 4, 5, 6, 6, 0, 2, 3, 4, 4, 5, 6, 7}},
     {TDitherMode::Atkinson, 8, {0, 1, 2, 3, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 7,
                                 1, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 3, 4, 5, 6, 7}},
-    {TDitherMode::Dbs, 8, {0, 1, 1, 3, 4, 4, 6, 6, 0, 2, 2, 3, 4, 4, 6, 6,
-                           0, 2, 2, 3, 4, 5, 6, 7, 1, 1, 3, 3, 5, 5, 6, 7}},
+    {TDitherMode::Dbs, 8, {0, 0, 2, 3, 3, 5, 5, 6, 1, 1, 2, 3, 4, 4, 6, 7,
+                           0, 1, 3, 3, 3, 6, 6, 6, 1, 1, 3, 3, 5, 5, 6, 7}},
 };
 
 TEST(DitherTest, GoldenLevelsOfARamp) {
@@ -152,12 +159,14 @@ double EyeError(const TLevels& grays, const TLevels& q, int width, int height, i
     return std::sqrt(squares / static_cast<double>(grays.size()));
 }
 
-// Every mode but None keeps a flat gray within the two shades around it. The ordered matrix and error
-// diffusion show its mean: the share of lighter pixels matches where the gray lies between the
-// shades. The search shows what the eye model sees best, which near a shade is no dots at all (a
-// sparse dot costs more filtered error than the flat miss it mends), so it is held to an eye error
-// close to error diffusion's: at mid gray the serpentine walk's checkerboard is the best there is,
-// and a local search from the plain walk's pattern ends a little above it.
+// Every mode but None keeps a flat gray within the two shades around it. (The search may take a
+// third shade for a gray within a step / 8 of a shade; of these grays, those are the shades
+// themselves, shown flat with no error to mend, and 1 and 252, with no shade beyond.) The ordered
+// matrix and error diffusion show its mean: the share of lighter pixels matches where the gray lies
+// between the shades. The search shows what the eye model sees best, which near a shade is no dots
+// at all (a sparse dot costs more filtered error than the flat miss it mends), so it is held to an
+// eye error close to error diffusion's: at mid gray the serpentine walk's checkerboard is the best
+// there is, and a local search from the plain walk's pattern ends a little above it.
 TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
     constexpr int Width = 64, Height = 64;
     for (const int levels : {2, 4, 8}) {
@@ -181,10 +190,11 @@ TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
                         << int{level};
                     sum += ShadeOf(level, levels);
                 }
-                // The matrix has 64 places, so it keeps the mean within step / 128; error diffusion
-                // loses what falls off the last row and column; Atkinson drops a quarter of every
-                // error, so it keeps the mean only roughly.
-                const double tolerance = mode == TDitherMode::Ordered    ? step / 128.0 + 1e-9
+                // The matrix has 64 places, so it keeps the mean within step / 128, or 3 step / 128
+                // for a gray that close to a shade, which shows no lone dot; error diffusion loses
+                // what falls off the last row and column; Atkinson drops a quarter of every error, so
+                // it keeps the mean only roughly.
+                const double tolerance = mode == TDitherMode::Ordered    ? 3 * step / 128.0 + 1e-9
                                          : mode == TDitherMode::Atkinson ? step / 4.0
                                                                          : step / 48.0;
                 if (mode != TDitherMode::Dbs) {
@@ -196,8 +206,10 @@ TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
     }
 }
 
-// The ordered matrix places a flat gray's lighter pixels at exactly round(64 r / step) of every 8 x 8
-// tile's places, r being how far the gray lies above the darker shade.
+// The ordered matrix places a flat gray's lighter pixels at exactly n = round(64 r / step) of every
+// 8 x 8 tile's places, r being how far the gray lies above the darker shade, but for a lone dot or
+// hole: n = 1 is 0 and n = 63 is 64. At 2 levels the grays 2..5 (n = 1) are black and 250..253
+// (n = 63) white; at 8 levels no gray is that close to a shade.
 TEST(DitherTest, OrderedPutsTheRightCountOfLighterPixelsInEveryTile) {
     for (const int levels : {2, 4, 8}) {
         const int step = 255 / (levels - 1);
@@ -213,7 +225,9 @@ TEST(DitherTest, OrderedPutsTheRightCountOfLighterPixelsInEveryTile) {
                         lighter += q[static_cast<std::size_t>(y * 16 + tile * 8 + x)] - low;
                     }
                 }
-                EXPECT_EQ(lighter, (128 * rest + step) / (2 * step)) << "gray " << gray << " at " << levels;
+                const int nearest = (128 * rest + step) / (2 * step);
+                const int expected = nearest == 1 ? 0 : nearest == 63 ? 64 : nearest;
+                EXPECT_EQ(lighter, expected) << "gray " << gray << " at " << levels;
             }
         }
     }
@@ -255,6 +269,32 @@ TEST(DitherTest, FloydSteinbergWalksEveryOtherRowBackwards) {
     EXPECT_EQ(q, (TLevels{1, 1, 1, 1, 0, 1, 0, 1}));
 }
 
+// The 7/16 of a row's last pixel goes to the pixel below, where the serpentine walk goes on, with
+// its 5/16. 2 levels, each case's first row chosen first: a dark 100 (error 100) hands 75 to the
+// pixel below, so a 60 there is light (135); with the 5/16 alone (91.25) it would be dark.
+TEST(DitherTest, FloydSteinbergPassesARowsLastShareDownWhereTheWalkTurns) {
+    struct TCase {
+        int Width;
+        TLevels Grays;
+        TLevels Expected;
+    };
+    const std::vector<TCase> cases = {
+        // One column: every pixel is a row's first and last.
+        {1, {100, 60}, {0, 1}},
+        // Row 0 ends at the dark 100; row 1 starts under it, walking left: 60 + 75 -> light (error
+        // -120); x = 1: 255 + 3/16 x 100 + 7/16 x -120 = 221.25 -> light; x = 0 -> light.
+        {3, {255, 255, 100, 255, 255, 60}, {1, 1, 0, 1, 1, 1}},
+        // Row 1 walks left and ends at the dark 100 at x = 0; row 2 starts under it, walking right:
+        // 60 + 75 -> light (error -120); x = 1: 60 + 3/16 x 100 + 7/16 x -120 = 26.25 -> dark.
+        {2, {255, 255, 100, 255, 60, 60}, {1, 1, 0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const int height = static_cast<int>(c.Grays.size()) / c.Width;
+        EXPECT_EQ(Dither(c.Grays, c.Width, height, 2, TDitherMode::FloydSteinberg), c.Expected)
+            << c.Width << " x " << height;
+    }
+}
+
 // A photo-like fixture: a soft diagonal gradient with a bright disc and a dark band.
 TLevels PhotoLike(int width, int height) {
     TLevels grays(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -285,10 +325,11 @@ TEST(DitherTest, DirectBinarySearchLowersTheEyeErrorBelowErrorDiffusion) {
                       0.95 * EyeError(grays, fs, Width, Height, levels, sigma))
                 << levels << " levels, sigma " << sigma;
         }
+        // Every shade the search takes is less than a step and an eighth from its pixel's gray.
         const int step = 255 / (levels - 1);
         for (std::size_t i = 0; i < grays.size(); ++i) {
-            const int low = std::min(grays[i] / step, levels - 2);
-            ASSERT_TRUE(dbs[i] == low || dbs[i] == low + 1) << "pixel " << i << " at " << levels;
+            ASSERT_LT(std::abs(ShadeOf(dbs[i], levels) - grays[i]), step + step / 8)
+                << "pixel " << i << " at " << levels;
         }
     }
 }
@@ -323,7 +364,7 @@ TEST(DitherTest, FullSizeResultsAreTheSameInEveryBuild) {
             }
         }
     }
-    EXPECT_EQ(hash, 14058739046781906931ULL);
+    EXPECT_EQ(hash, 7167488877393508748ULL);
 }
 
 // The conversion with a dither mode: LevelData counts darkness (colorCount - 1 - shade index), the
