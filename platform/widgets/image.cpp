@@ -9,17 +9,87 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace dithora {
+
+namespace {
+
+using RowConverter = void (*)(const std::uint8_t* from, std::uint32_t* to, int width);
+
+// A native pixel is the word 0xFFRRGGBB, stored blue, green, red, 0xFF: the bitmap's three bytes
+// with an opaque fourth.
+std::uint32_t NativePixel(const std::uint8_t* from) {
+    return 0xFF000000u | std::uint32_t{from[2]} << 16 | std::uint32_t{from[1]} << 8 | from[0];
+}
+
+// Four pixels are the 12 bytes of three words, each pixel's bytes lying across one or two of them.
+void ConvertRowPortable(const std::uint8_t* from, std::uint32_t* to, int width) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, from += 12) {
+        std::uint32_t a;
+        std::uint32_t b;
+        std::uint32_t c;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + 4, 4);
+        std::memcpy(&c, from + 8, 4);
+        to[x] = 0xFF000000u | a;
+        to[x + 1] = 0xFF000000u | a >> 24 | b << 8;
+        to[x + 2] = 0xFF000000u | b >> 16 | c << 16;
+        to[x + 3] = 0xFF000000u | c >> 8;
+    }
+    for (; x < width; ++x, from += 3) {
+        to[x] = NativePixel(from);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step: one 16-byte load, the three bytes of each pixel spread to a word and the
+// fourth set opaque. A load reads 4 bytes past the step's 12, so the last pixels of a row, whose
+// load could reach past the row's padding, take the portable path.
+__attribute__((target("ssse3"))) void ConvertRowSsse3(const std::uint8_t* from, std::uint32_t* to,
+                                                      int width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(_mm_shuffle_epi8(in, spread), opaque));
+    }
+    ConvertRowPortable(from + 3 * x, to + x, width - x);
+}
+#endif
+
+RowConverter ChooseRowConverter() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("ssse3")) {
+        return ConvertRowSsse3;
+    }
+#endif
+    return ConvertRowPortable;
+}
+
+const RowConverter ConvertRow = ChooseRowConverter();
+
+} // namespace
 
 // Paints a copy of the picture in the window system's native 32-bit layout, made again only when the
 // picture has changed since (its ChangeStamp) or another picture is shown. Handing Qt the 24-bit rows
-// instead would have it convert them on every paint, exposures included.
+// instead would have it convert them on every paint, exposures included. The control paints every
+// one of its pixels (the picture, the rest in the face colour), so Qt paints nothing under it first.
 class ImageWidget : public QWidget {
 public:
-    ImageWidget(TImage& image, QWidget* parent) : QWidget(parent), image_(image) {}
+    ImageWidget(TImage& image, QWidget* parent) : QWidget(parent), image_(image) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
     // The next paint makes the copy again.
     void Forget() { copiedFrom_ = nullptr; }
@@ -27,14 +97,26 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const TBitmap& bitmap = image_.Picture();
+        QPainter painter(this);
+        const QRect all = rect();
         if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
+            painter.fillRect(all, palette().brush(QPalette::Window));
             return;
         }
         if (copiedFrom_ != &bitmap || copiedStamp_ != bitmap.ChangeStamp()) {
             CopyForDisplay(bitmap);
         }
-        QPainter painter(this);
         painter.drawImage(0, 0, display_);
+        // The parts of the control the picture does not reach: right of it, then under it.
+        const QBrush& face = palette().brush(QPalette::Window);
+        if (all.width() > display_.width()) {
+            painter.fillRect(QRect(display_.width(), 0, all.width() - display_.width(), all.height()), face);
+        }
+        if (all.height() > display_.height()) {
+            painter.fillRect(QRect(0, display_.height(), std::min(all.width(), display_.width()),
+                                   all.height() - display_.height()),
+                             face);
+        }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -49,21 +131,13 @@ private:
         if (display_.width() != width || display_.height() != height) {
             display_ = QImage(width, height, QImage::Format_RGB32);
         }
-        // A native pixel is the word 0xFFRRGGBB, stored blue, green, red, 0xFF: the bitmap's three bytes
-        // with an opaque fourth. So a pixel is the 4 bytes from its first one, the next pixel's blue
-        // overwritten; the last pixel of a row, whose fourth byte may lie past the pixels, is built
-        // from its three.
-        const int last = width - 1;
+        // One row pointer and stride from the image, not scanLine() per row: each call checks
+        // whether the image must detach.
+        std::uint8_t* to = display_.bits();
+        const auto toStride = static_cast<std::size_t>(display_.bytesPerLine());
         for (int y = 0; y < height; ++y) {
-            const std::uint8_t* from = bitmap.ScanLine(y);
-            auto* to = reinterpret_cast<std::uint32_t*>(display_.scanLine(y));
-            for (int x = 0; x < last; ++x) {
-                std::uint32_t word;
-                std::memcpy(&word, from + 3 * x, 4);
-                to[x] = word | 0xFF000000u;
-            }
-            const std::uint8_t* end = from + 3 * last;
-            to[last] = 0xFF000000u | std::uint32_t{end[2]} << 16 | std::uint32_t{end[1]} << 8 | end[0];
+            ConvertRow(bitmap.ScanLine(y),
+                       reinterpret_cast<std::uint32_t*>(to + static_cast<std::size_t>(y) * toStride), width);
         }
         copiedFrom_ = &bitmap;
         copiedStamp_ = bitmap.ChangeStamp();
