@@ -5,11 +5,16 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,41 +86,55 @@ const RowConverter ConvertRow = ChooseRowConverter();
 
 } // namespace
 
-// Paints a copy of the picture in the window system's native 32-bit layout, made again only when the
-// picture has changed since (its ChangeStamp) or another picture is shown. Handing Qt the 24-bit rows
-// instead would have it convert them on every paint, exposures included. The control paints every
-// one of its pixels (the picture, the rest in the face colour), so Qt paints nothing under it first.
+// Paints the picture in the window system's native 32-bit layout. The first paint of a picture as it
+// is now (a new picture, or its ChangeStamp moved) converts its rows straight into the painter's
+// image where the paint is due, when that is a 32-bit image at whole-pixel offsets (a window's
+// backing store, a grab): no copy in between. A picture painted again unchanged (exposures) is
+// likely to be painted more, so the control then keeps a copy in that layout and draws that; so it
+// does wherever the painter paints otherwise. Handing Qt the 24-bit rows instead would have it
+// convert them on every paint.
+// The control paints every one of its pixels (the picture, the rest in the face colour), so Qt
+// paints nothing under it first.
 class ImageWidget : public QWidget {
 public:
     ImageWidget(TImage& image, QWidget* parent) : QWidget(parent), image_(image) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    // The next paint makes the copy again.
-    void Forget() { copiedFrom_ = nullptr; }
+    // The next paint takes the picture as new.
+    void Forget() {
+        copiedFrom_ = nullptr;
+        paintedFrom_ = nullptr;
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const TBitmap& bitmap = image_.Picture();
         QPainter painter(this);
         const QRect all = rect();
+        const QBrush& face = palette().brush(QPalette::Window);
         if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
-            painter.fillRect(all, palette().brush(QPalette::Window));
+            painter.fillRect(all, face);
             return;
         }
-        if (copiedFrom_ != &bitmap || copiedStamp_ != bitmap.ChangeStamp()) {
-            CopyForDisplay(bitmap);
+        const std::uint64_t stamp = bitmap.ChangeStamp();
+        const bool copied = copiedFrom_ == &bitmap && copiedStamp_ == stamp;
+        const bool paintedBefore = paintedFrom_ == &bitmap && paintedStamp_ == stamp;
+        if (copied || paintedBefore || !ConvertInto(painter, event->region(), bitmap)) {
+            if (!copied) {
+                CopyForDisplay(bitmap);
+            }
+            painter.drawImage(0, 0, display_);
         }
-        painter.drawImage(0, 0, display_);
+        paintedFrom_ = &bitmap;
+        paintedStamp_ = stamp;
         // The parts of the control the picture does not reach: right of it, then under it.
-        const QBrush& face = palette().brush(QPalette::Window);
-        if (all.width() > display_.width()) {
-            painter.fillRect(QRect(display_.width(), 0, all.width() - display_.width(), all.height()), face);
+        const int shownWidth = std::min(all.width(), bitmap.Width());
+        if (all.width() > bitmap.Width()) {
+            painter.fillRect(QRect(bitmap.Width(), 0, all.width() - bitmap.Width(), all.height()), face);
         }
-        if (all.height() > display_.height()) {
-            painter.fillRect(QRect(0, display_.height(), std::min(all.width(), display_.width()),
-                                   all.height() - display_.height()),
-                             face);
+        if (all.height() > bitmap.Height()) {
+            painter.fillRect(QRect(0, bitmap.Height(), shownWidth, all.height() - bitmap.Height()), face);
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -125,6 +144,49 @@ protected:
     }
 
 private:
+    // Writes the picture's pixels inside region (the control's coordinates) straight into the
+    // painter's image, when that is a 32-bit image the painter maps the control onto by whole
+    // pixels. The pixels are opaque, so they are the same word in RGB32 and both ARGB32 layouts.
+    // False, having written nothing, when the painter paints elsewhere or otherwise.
+    static bool ConvertInto(QPainter& painter, const QRegion& region, const TBitmap& bitmap) {
+        QPaintEngine* engine = painter.paintEngine();
+        if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
+            engine->paintDevice()->devType() != QInternal::Image) {
+            return false;
+        }
+        const auto* target = static_cast<const QImage*>(engine->paintDevice());
+        const QImage::Format format = target->format();
+        if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+             format != QImage::Format_ARGB32_Premultiplied) ||
+            target->devicePixelRatio() != 1.0 || !target->isDetached()) {
+            return false;
+        }
+        const QTransform& mapping = painter.deviceTransform();
+        if (mapping.type() > QTransform::TxTranslate || mapping.dx() != std::floor(mapping.dx()) ||
+            mapping.dy() != std::floor(mapping.dy())) {
+            return false;
+        }
+        const QPoint offset(static_cast<int>(mapping.dx()), static_cast<int>(mapping.dy()));
+        QRegion due = region.translated(offset) & QRect(offset, QSize(bitmap.Width(), bitmap.Height())) &
+                      target->rect();
+        if (const QRegion clip = engine->systemClip(); !clip.isEmpty()) {
+            due &= clip;
+        }
+        // Written through the painter's own pixels: the image is not shared (isDetached), so these
+        // are the bytes the painter paints into and the window system is shown.
+        auto* pixels = const_cast<std::uint8_t*>(target->constBits());
+        const auto stride = static_cast<std::size_t>(target->bytesPerLine());
+        for (const QRect& part : due) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const std::uint8_t* from = bitmap.ScanLine(y - offset.y()) + 3 * (part.left() - offset.x());
+                auto* to = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride) +
+                           part.left();
+                ConvertRow(from, to, part.width());
+            }
+        }
+        return true;
+    }
+
     void CopyForDisplay(const TBitmap& bitmap) {
         const int width = bitmap.Width();
         const int height = bitmap.Height();
@@ -147,6 +209,9 @@ private:
     QImage display_;
     const TBitmap* copiedFrom_ = nullptr;
     std::uint64_t copiedStamp_ = 0;
+    // The picture, as it was, at the last paint.
+    const TBitmap* paintedFrom_ = nullptr;
+    std::uint64_t paintedStamp_ = 0;
 };
 
 namespace {
