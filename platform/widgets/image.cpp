@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,9 @@ std::uint32_t NativePixel(const std::uint8_t* from) {
     return 0xFF000000u | std::uint32_t{from[2]} << 16 | std::uint32_t{from[1]} << 8 | from[0];
 }
 
-// Four pixels are the 12 bytes of three words, each pixel's bytes lying across one or two of them.
+// Four pixels are the 12 bytes of three words, each pixel's bytes lying across one or two of them;
+// the shifts take the bytes in little-endian order.
+static_assert(std::endian::native == std::endian::little);
 void ConvertRowPortable(const std::uint8_t* from, std::uint32_t* to, int width) {
     int x = 0;
     for (; x + 4 <= width; x += 4, from += 12) {
@@ -75,6 +78,8 @@ __attribute__((target("ssse3"))) void ConvertRowSsse3(const std::uint8_t* from, 
 
 RowConverter ChooseRowConverter() {
 #if defined(__x86_64__) || defined(__i386__)
+    // Chosen while static objects are constructed, which may be before the CPU was examined.
+    __builtin_cpu_init();
     if (__builtin_cpu_supports("ssse3")) {
         return ConvertRowSsse3;
     }
@@ -146,8 +151,8 @@ protected:
 private:
     // Writes the picture's pixels inside region (the control's coordinates) straight into the
     // painter's image, when that is a 32-bit image the painter maps the control onto by whole
-    // pixels. The pixels are opaque, so they are the same word in RGB32 and both ARGB32 layouts.
-    // False, having written nothing, when the painter paints elsewhere or otherwise.
+    // pixels, unclipped, opaque and drawing over. The pixels are opaque, so they are the same word in RGB32
+    // and both ARGB32 layouts. False, having written nothing, when the painter paints elsewhere or otherwise.
     static bool ConvertInto(QPainter& painter, const QRegion& region, const TBitmap& bitmap) {
         QPaintEngine* engine = painter.paintEngine();
         if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
@@ -159,6 +164,10 @@ private:
         if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
              format != QImage::Format_ARGB32_Premultiplied) ||
             target->devicePixelRatio() != 1.0 || !target->isDetached()) {
+            return false;
+        }
+        if (painter.hasClipping() || painter.opacity() != 1.0 ||
+            painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
             return false;
         }
         const QTransform& mapping = painter.deviceTransform();

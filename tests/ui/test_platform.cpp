@@ -138,6 +138,49 @@ TEST_F(PlatformTest, EventsFireOnEveryChangeFromCodeAndNotWithoutOne) {
     EXPECT_EQ(group->ItemIndex(), -1);
 }
 
+// A paint of part of an image control writes that part of the window and nothing else: after the
+// picture changes, each paint due over a rectangle leaves the new pixels inside it and the old ones
+// around it, whatever the rectangle's place (edges, a single pixel, the whole).
+TEST_F(PlatformTest, ImageControlRepaintsExactlyWhereThePaintIsDue) {
+    CreateWindows();
+    Form1->Show();
+    QApplication::processEvents();
+    TImage* image = Form1->SourceImage;
+    const auto painted = [](std::uint8_t blue) {
+        TBitmap bitmap(37, 9);
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+                p[0] = blue;
+                p[1] = static_cast<std::uint8_t>(5 * x);
+                p[2] = static_cast<std::uint8_t>(20 * y);
+            }
+        }
+        return bitmap;
+    };
+    TBitmap before = painted(10);
+    const TBitmap after = painted(200);
+    image->Show(&before);
+    image->Repaint();
+    for (const QRect due :
+         {QRect(3, 2, 7, 5), QRect(0, 0, 1, 1), QRect(30, 4, 7, 5), QRect(36, 8, 1, 1), QRect(0, 0, 37, 9)}) {
+        before = painted(10);
+        image->Repaint();
+        before = after;
+        image->Widget()->repaint(due);
+        const QImage shown = WindowPixels(*image);
+        bool exact = true;
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                const std::uint8_t blue = due.contains(x, y) ? 200 : 10;
+                exact = exact && shown.pixel(x, y) == qRgb(20 * y, 5 * x, blue);
+            }
+        }
+        EXPECT_TRUE(exact) << due.x() << "," << due.y() << " " << due.width() << " x " << due.height();
+    }
+    image->Show(&Form1->Source);
+}
+
 // A bar repaints only part of itself on a change of position; what the window is then shown must
 // be what painting the whole bar gives, whatever the move: a step smaller than a pixel, long jumps,
 // onto and off the ends, a move while hidden. The style paints every pixel of the bar, so nothing
