@@ -74,12 +74,32 @@ __attribute__((target("ssse3"))) void ConvertRowSsse3(const std::uint8_t* from, 
     }
     ConvertRowPortable(from + 3 * x, to + x, width - x);
 }
+
+// Eight pixels a step, four in each 16-byte half of a 32-byte register as above; its two loads
+// reach 4 bytes past the step's 24, so the last pixels of a row take the narrower paths.
+__attribute__((target("avx2"))) void ConvertRowAvx2(const std::uint8_t* from, std::uint32_t* to, int width) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
+                                            3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 10 <= width; x += 8) {
+        const auto* at = from + 3 * x;
+        const __m256i in = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(at + 12),
+                                               reinterpret_cast<const __m128i*>(at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(in, spread), opaque));
+    }
+    ConvertRowSsse3(from + 3 * x, to + x, width - x);
+}
 #endif
 
 RowConverter ChooseRowConverter() {
 #if defined(__x86_64__) || defined(__i386__)
     // Chosen while static objects are constructed, which may be before the CPU was examined.
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        return ConvertRowAvx2;
+    }
     if (__builtin_cpu_supports("ssse3")) {
         return ConvertRowSsse3;
     }
