@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -289,6 +290,46 @@ TEST_F(MainWindowTest, ImageModesAreOneExclusiveChoiceAndRedrawBothViews) {
                   static_cast<std::size_t>(mode.ColorCount));
         EXPECT_EQ(Rendered(Form1->DestinationImage, 128, 64),
                   Grays(Form1->DestinationImage->Picture(), 128, 64));
+    }
+}
+
+// The gray values a shown view's window holds for it, top-left width x height pixels.
+std::vector<int> ShownGrays(const TControl* view, int width, int height) {
+    const QImage image = WindowPixels(*view);
+    std::vector<int> grays;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            grays.push_back(qGray(image.pixel(x, y)));
+        }
+    }
+    return grays;
+}
+
+// A slider move repaints both views before it returns: the windows hold the conversion with the
+// sliders' new positions, pixel for pixel, with no event handled in between.
+TEST_F(MainWindowTest, SliderMoveLeavesBothWindowsShowingTheConversion) {
+    CreateWindows();
+    OpenPicture(WritePicture("photo.bmp", Ramp(100, 50)));
+    Form1->Show();
+    Form1->MagClick();
+    QApplication::processEvents();
+    struct Move {
+        TScrollBar* TForm1::*Bar;
+        int Position;
+    };
+    for (const Move move : {Move{&TForm1::ScrollBarBright, 40}, Move{&TForm1::ScrollBarBright, -35},
+                            Move{&TForm1::ScrollBarContrast, 150}, Move{&TForm1::ScrollBarBright, 255},
+                            Move{&TForm1::ScrollBarContrast, 80}, Move{&TForm1::ScrollBarBright, 0}}) {
+        (Form1->*move.Bar)->SetPosition(move.Position);
+        TConversionState expected;
+        TBitmap source = Form1->SourceImage->Picture();
+        ASSERT_FALSE(expected.AdmitPicture(source));
+        expected.ResizeResultBitmaps();
+        expected.ConvertImage(Form1->ScrollBarBright->Position(), Form1->ScrollBarContrast->Position());
+        EXPECT_EQ(ShownGrays(Form1->DestinationImage, 100, 50), Grays(expected.Destination, 100, 50))
+            << move.Position;
+        EXPECT_EQ(ShownGrays(Form2->BigImagePreview, 200, 100), Grays(expected.Preview, 200, 100))
+            << move.Position;
     }
 }
 

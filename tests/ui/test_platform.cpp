@@ -9,6 +9,8 @@
 #include "platform/widgets/picture_preview.h"
 #include "platform/widgets/scroll_bar.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -134,6 +136,97 @@ TEST_F(PlatformTest, EventsFireOnEveryChangeFromCodeAndNotWithoutOne) {
     EXPECT_EQ(group->ItemIndex(), 2);
     group->SetItemIndex(-1);
     EXPECT_EQ(group->ItemIndex(), -1);
+}
+
+// A paint of part of an image control writes that part of the window and nothing else: after the
+// picture changes, each paint due over a rectangle leaves the new pixels inside it and the old ones
+// around it, whatever the rectangle's place (edges, a single pixel, the whole).
+TEST_F(PlatformTest, ImageControlRepaintsExactlyWhereThePaintIsDue) {
+    CreateWindows();
+    Form1->Show();
+    QApplication::processEvents();
+    TImage* image = Form1->SourceImage;
+    const auto painted = [](std::uint8_t blue) {
+        TBitmap bitmap(37, 9);
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
+                p[0] = blue;
+                p[1] = static_cast<std::uint8_t>(5 * x);
+                p[2] = static_cast<std::uint8_t>(20 * y);
+            }
+        }
+        return bitmap;
+    };
+    TBitmap before = painted(10);
+    const TBitmap after = painted(200);
+    image->Show(&before);
+    image->Repaint();
+    for (const QRect due :
+         {QRect(3, 2, 7, 5), QRect(0, 0, 1, 1), QRect(30, 4, 7, 5), QRect(36, 8, 1, 1), QRect(0, 0, 37, 9)}) {
+        before = painted(10);
+        image->Repaint();
+        before = after;
+        image->Widget()->repaint(due);
+        const QImage shown = WindowPixels(*image);
+        bool exact = true;
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                const std::uint8_t blue = due.contains(x, y) ? 200 : 10;
+                exact = exact && shown.pixel(x, y) == qRgb(20 * y, 5 * x, blue);
+            }
+        }
+        EXPECT_TRUE(exact) << due.x() << "," << due.y() << " " << due.width() << " x " << due.height();
+    }
+    image->Show(&Form1->Source);
+}
+
+// A bar repaints only part of itself on a change of position; what the window is then shown must
+// be what painting the whole bar gives, whatever the move: a step smaller than a pixel, long jumps,
+// onto and off the ends, a move while hidden. The style paints every pixel of the bar, so nothing
+// under it need be painted: rendered over a transparent image, no pixel stays see-through.
+TEST_F(PlatformTest, ScrollBarShowsAfterEveryChangeWhatAWholePaintGives) {
+    TForm form(*app);
+    form.SetClientSize(200, 40);
+    auto* bar = new TScrollBar(&form);
+    bar->SetBounds(8, 10, 169, 17);
+    bar->SetMin(-255);
+    bar->SetMax(255);
+    bar->SetLargeChange(5);
+    form.Show();
+    QApplication::processEvents();
+    QWidget* widget = bar->Widget();
+    const auto whole = [widget] {
+        QImage image(widget->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    struct Move {
+        int Position;
+        bool WhileHidden;
+    };
+    for (const Move move : {Move{1, false}, Move{2, false}, Move{12, false}, Move{-10, false},
+                            Move{255, false}, Move{254, false}, Move{-255, false}, Move{-254, false},
+                            Move{100, false}, Move{-100, true}, Move{-90, false}, Move{0, false}}) {
+        if (move.WhileHidden) {
+            form.Hide();
+        }
+        bar->SetPosition(move.Position);
+        if (move.WhileHidden) {
+            form.Show();
+        }
+        QApplication::processEvents();
+        const QImage painted = whole();
+        bool opaque = true;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                opaque = opaque && qAlpha(painted.pixel(x, y)) == 255;
+            }
+        }
+        EXPECT_TRUE(opaque) << move.Position;
+        EXPECT_EQ(WindowPixels(*bar), painted.convertToFormat(QImage::Format_RGB32)) << move.Position;
+    }
 }
 
 class SelfNamingForm : public TForm {

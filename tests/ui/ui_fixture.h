@@ -14,6 +14,12 @@
 #include "ui/bigbox.h"
 #include "ui/mainwin.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QScreen>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +27,19 @@
 #include <string>
 
 namespace dithora::test {
+
+// What the window system has been given of a shown control: its pixels in its window's backing
+// store, as the offscreen platform hands them out, in QImage::Format_RGB32. Unlike a grab, which
+// paints the control afresh, this is what the last paints and flushes left.
+inline QImage WindowPixels(const TControl& control) {
+    QWidget* widget = control.Widget();
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 class UiTest : public ::testing::Test {
 protected:
