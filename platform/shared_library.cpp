@@ -23,7 +23,7 @@ SharedLibrary::SharedLibrary(std::string purpose, std::string soName)
     // rather than ending the process in the middle of a picture.
     handle_ = ::dlopen(soName_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
-        throw ECodecUnavailable(purpose_, soName_, LoaderReason());
+        throw ECodecUnavailable(purpose_ + " need " + soName_ + ", which can't be loaded: " + LoaderReason());
     }
 }
 
@@ -31,7 +31,8 @@ void* SharedLibrary::Find(const char* name) const {
     static_cast<void>(::dlerror());
     void* const address = ::dlsym(handle_, name);
     if (address == nullptr) {
-        throw ECodecUnavailable(purpose_, soName_, LoaderReason());
+        throw ECodecUnavailable(purpose_ + " need " + name + " of " + soName_ +
+                                ", which can't be found: " + LoaderReason());
     }
     return address;
 }

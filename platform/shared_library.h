@@ -16,7 +16,8 @@ public:
     // Throws ECodecUnavailable, naming the library and the loader's reason, when it can't be opened.
     SharedLibrary(std::string purpose, std::string soName);
 
-    // Sets `to` to the library's function `name`. Throws ECodecUnavailable when the library lacks it.
+    // Sets `to` to the library's function `name`. Throws ECodecUnavailable, naming the function, the
+    // library and the loader's reason, when the library lacks it.
     template <typename Function> void Take(Function*& to, const char* name) const {
         void* const address = Find(name);
         static_assert(sizeof to == sizeof address, "function and data pointers differ in size");

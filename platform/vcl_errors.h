@@ -56,11 +56,11 @@ public:
 };
 
 // A picture codec library (libpng, libjpeg, giflib) that can't be loaded, or lacks a function:
-// "PNG pictures need libpng16.so.16, which can't be loaded: <the dynamic loader's reason>".
+// "PNG pictures need libpng16.so.16, which can't be loaded: <the dynamic loader's reason>", or
+// "PNG pictures need png_read_row of libpng16.so.16, which can't be found: <the reason>".
 class ECodecUnavailable : public Exception {
 public:
-    ECodecUnavailable(const std::string& purpose, const std::string& soName, const std::string& reason)
-        : Exception(purpose + " need " + soName + ", which can't be loaded: " + reason) {}
+    using Exception::Exception;
 };
 
 } // namespace dithora

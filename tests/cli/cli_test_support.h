@@ -124,6 +124,8 @@ struct RunResult {
 struct RunSettings {
     std::optional<fs::path> WorkingDir;
     std::optional<rlim_t> FileSizeLimit; // bytes a file may grow to
+    std::optional<fs::path> LibraryPath =
+        std::nullopt; // searched first for shared libraries (LD_LIBRARY_PATH)
 };
 
 // In a forked child: replaces it with dithora-convert run on args; never returns.
@@ -156,6 +158,9 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
         }
         if (settings.FileSizeLimit) {
             LimitFileSize(*settings.FileSizeLimit);
+        }
+        if (settings.LibraryPath) {
+            ::setenv("LD_LIBRARY_PATH", settings.LibraryPath->c_str(), 1);
         }
         ExecConvert(args);
     }
