@@ -35,13 +35,38 @@ FileSource::FileSource(const std::string& fileName) : file_(std::fopen(fileName.
         throw EFOpenError(fileName);
     }
     size_ = static_cast<std::uint64_t>(size);
+    if (size_ <= WholeFileBytes) {
+        // Unbuffered: fread then reads straight into whole_, without a copy through stdio's buffer.
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        whole_.resize(static_cast<std::size_t>(size_));
+        const std::size_t got = std::fread(whole_.data(), 1, whole_.size(), file_);
+        const bool failed = got < whole_.size() && std::ferror(file_) != 0;
+        std::fclose(file_);
+        file_ = nullptr;
+        if (failed) {
+            throw EReadError();
+        }
+        // A file that shrank since it was measured ends where its reading ended.
+        whole_.resize(got);
+        size_ = got;
+    }
 }
 
 FileSource::~FileSource() {
-    std::fclose(file_);
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
 }
 
 std::size_t FileSource::Read(std::uint8_t* to, std::size_t count) {
+    if (file_ == nullptr) {
+        const std::size_t n = std::min(count, whole_.size() - position_);
+        if (n > 0) {
+            std::memcpy(to, whole_.data() + position_, n);
+        }
+        position_ += n;
+        return n;
+    }
     const std::size_t n = std::fread(to, 1, count, file_);
     if (n < count && std::ferror(file_) != 0) {
         throw EReadError();
@@ -50,6 +75,10 @@ std::size_t FileSource::Read(std::uint8_t* to, std::size_t count) {
 }
 
 void FileSource::Seek(std::uint64_t offset) {
+    if (file_ == nullptr) {
+        position_ = static_cast<std::size_t>(std::min(offset, size_));
+        return;
+    }
     if (std::fseek(file_, static_cast<long>(std::min(offset, size_)), SEEK_SET) != 0) {
         throw EReadError();
     }

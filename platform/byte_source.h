@@ -35,7 +35,10 @@ private:
     std::size_t position_ = 0;
 };
 
-// A regular file, opened for reading. Throws EFOpenError when it can't be opened.
+// A regular file, opened for reading. Throws EFOpenError when it can't be opened. A file of at most
+// WholeFileBytes is read whole when opened, in one go, and then served from memory: the decoders'
+// seeks (a bottom-up BMP is read from its last row back) would otherwise each cost the system calls
+// of a seek and a refilled buffer, more than reading the whole of a small file.
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& fileName);
@@ -46,9 +49,13 @@ public:
     void Seek(std::uint64_t offset) override;
     std::uint64_t Size() const override { return size_; }
 
+    static constexpr std::uint64_t WholeFileBytes = std::uint64_t{1} << 20;
+
 private:
-    std::FILE* file_ = nullptr;
+    std::FILE* file_ = nullptr; // closed (null) once the file is held whole
     std::uint64_t size_ = 0;
+    std::vector<std::uint8_t> whole_;
+    std::size_t position_ = 0; // in whole_
 };
 
 // Streams that can't seek (pipes, terminals, standard input) are read once into memory, at most this

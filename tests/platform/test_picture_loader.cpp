@@ -3,6 +3,7 @@
 
 #include "picture_files.h"
 #include "platform/bitmap_writer.h"
+#include "platform/byte_source.h"
 #include "platform/picture_loader.h"
 #include "platform/shared_library.h"
 #include "platform/vcl_errors.h"
@@ -332,6 +333,32 @@ TEST(PictureLoader, FileBytesAndPipeGiveTheSamePixels) {
         TBitmap cut = fromFile;
         cut.SetSize(2, 1);
         EXPECT_TRUE(LoadPicture(path, 2, 1) == cut) << path;
+    }
+}
+
+// A file of at most FileSource::WholeFileBytes is read whole when opened, a larger one in place: BMPs
+// (bottom-up, so read from their last row back) just either side of that size give, whole and cut,
+// the pixels their bytes give.
+TEST(PictureLoader, FilesHeldWholeOrReadInPlaceGiveTheSamePixels) {
+    ScratchFolder dir;
+    // 600 pixels a row are 1800 bytes; 54 bytes of headers come first.
+    for (const int height : {582, 583}) {
+        TBitmap picture(600, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                std::uint8_t* p = picture.ScanLine(y) + 3 * x;
+                p[0] = static_cast<std::uint8_t>(x);
+                p[1] = static_cast<std::uint8_t>(y);
+                p[2] = static_cast<std::uint8_t>(x * y);
+            }
+        }
+        const std::string path = dir.PathOf("picture.bmp");
+        SaveBmpToFile(picture, path);
+        const Bytes bytes = ReadAll(path);
+        EXPECT_EQ(bytes.size() <= FileSource::WholeFileBytes, height == 582) << bytes.size();
+        EXPECT_TRUE(LoadPicture(path) == LoadPictureFromBytes(bytes)) << height;
+        EXPECT_TRUE(LoadPicture(path) == picture) << height;
+        EXPECT_TRUE(LoadPicture(path, 240, 128) == LoadPictureFromBytes(bytes, 240, 128)) << height;
     }
 }
 
