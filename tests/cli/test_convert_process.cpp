@@ -295,14 +295,12 @@ TEST_F(Convert, PreviewIsTheDestinationImage) {
     EXPECT_TRUE(*png == converted->Destination);
 }
 
-// The codec libraries are opened only for the pictures that need them. With each one shadowed by a
-// broken file where the dynamic loader looks first, a BMP still converts (with a BMP preview too),
-// and a PNG, JPEG or GIF input, or a PNG preview, fails naming the library it needs. The inputs are
-// only the formats' signatures: the library is opened before anything past them is read.
+// The installed dithora-convert opens the codec libraries only for the pictures that need them. With
+// each one shadowed by a broken file where the dynamic loader looks first, a BMP still converts (with
+// a BMP preview too), and a PNG, JPEG or GIF input, or a PNG preview, fails naming the library it
+// needs. The inputs are only the formats' signatures: the library is opened before anything past
+// them is read.
 TEST_F(Convert, CodecLibrariesAreOpenedOnlyForThePicturesThatNeedThem) {
-    if (DITHORA_CONVERT_LINKED_CODECS) {
-        GTEST_SKIP() << "this dithora-convert has the codecs linked in (DITHORA_STATIC_CONVERT)";
-    }
     const fs::path libraries = Dir / "libraries";
     fs::create_directory(libraries);
     for (const std::string soName : {DITHORA_PNG_SONAME, DITHORA_JPEG_SONAME, DITHORA_GIF_SONAME}) {
@@ -331,7 +329,7 @@ TEST_F(Convert, CodecLibrariesAreOpenedOnlyForThePicturesThatNeedThem) {
     for (const Case& c : cases) {
         std::vector<std::string> args{"-q", "-l", "2", "-f", "bin", "-o", "out.bin"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
-        const RunResult run = RunConvert(args, {Dir, {}, libraries});
+        const RunResult run = RunConvert(args, {Dir, {}, libraries, DITHORA_INSTALLED_CONVERT_PATH});
         const std::string shown = c.Args.back() + " " + c.Args.front();
         if (c.Message.empty()) {
             EXPECT_EQ(run.Status, 0) << shown << ": " << run.Err;
