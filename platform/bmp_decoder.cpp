@@ -265,14 +265,20 @@ void DecodeUncompressed(const Layout& l, ByteSource& source, DecodedBmp& out, st
     const int width = out.Width;
     const std::size_t usedBytes = static_cast<std::size_t>(
         (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(l.BitCount) + 7) / 8);
-    std::vector<std::uint8_t> buffer(usedBytes);
+    std::vector<std::uint8_t> buffer;
     for (int row = 0; row < out.Height; ++row) {
         const int fileRow = l.TopDown ? row : l.Height - 1 - row;
-        source.Seek(l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes);
-        if (source.Read(buffer.data(), usedBytes) != usedBytes) {
-            throw EReadError();
+        const std::uint64_t offset = l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes;
+        // In place where the source holds the bytes in memory, else through a row buffer.
+        const std::uint8_t* src = source.View(offset, usedBytes).data();
+        if (src == nullptr) {
+            buffer.resize(usedBytes);
+            source.Seek(offset);
+            if (source.Read(buffer.data(), usedBytes) != usedBytes) {
+                throw EReadError();
+            }
+            src = buffer.data();
         }
-        const std::uint8_t* src = buffer.data();
         std::uint8_t* dst = PixelAt(out, stride, 0, row);
         switch (l.BitCount) {
         case 1:
@@ -414,10 +420,15 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     }
     // The headers and the palette fit in the first BmpHeaderPrefix bytes; the pixels are read later,
     // only as far as the kept part needs them.
-    std::vector<std::uint8_t> prefix(
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, BmpHeaderPrefix)));
-    source.Seek(0);
-    prefix.resize(source.Read(prefix.data(), prefix.size()));
+    const auto prefixBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, BmpHeaderPrefix));
+    std::span<const std::uint8_t> prefix = source.View(0, prefixBytes);
+    std::vector<std::uint8_t> prefixCopy;
+    if (prefix.empty()) {
+        prefixCopy.resize(prefixBytes);
+        source.Seek(0);
+        prefixCopy.resize(source.Read(prefixCopy.data(), prefixCopy.size()));
+        prefix = prefixCopy;
+    }
     const Layout l = ParseHeaders(prefix);
     out.Width = std::min(l.Width, std::max(region.MaxWidth, 0));
     out.Height = std::min(l.Height, std::max(region.MaxHeight, 0));

@@ -38,16 +38,16 @@ FileSource::FileSource(const std::string& fileName) : file_(std::fopen(fileName.
     if (size_ <= WholeFileBytes) {
         // Unbuffered: fread then reads straight into whole_, without a copy through stdio's buffer.
         std::setvbuf(file_, nullptr, _IONBF, 0);
-        whole_.resize(static_cast<std::size_t>(size_));
-        const std::size_t got = std::fread(whole_.data(), 1, whole_.size(), file_);
-        const bool failed = got < whole_.size() && std::ferror(file_) != 0;
+        const auto wanted = static_cast<std::size_t>(size_);
+        whole_.reset(new std::uint8_t[wanted]);
+        const std::size_t got = std::fread(whole_.get(), 1, wanted, file_);
+        const bool failed = got < wanted && std::ferror(file_) != 0;
         std::fclose(file_);
         file_ = nullptr;
         if (failed) {
             throw EReadError();
         }
         // A file that shrank since it was measured ends where its reading ended.
-        whole_.resize(got);
         size_ = got;
     }
 }
@@ -60,9 +60,9 @@ FileSource::~FileSource() {
 
 std::size_t FileSource::Read(std::uint8_t* to, std::size_t count) {
     if (file_ == nullptr) {
-        const std::size_t n = std::min(count, whole_.size() - position_);
+        const std::size_t n = std::min(count, static_cast<std::size_t>(size_) - position_);
         if (n > 0) {
-            std::memcpy(to, whole_.data() + position_, n);
+            std::memcpy(to, whole_.get() + position_, n);
         }
         position_ += n;
         return n;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,7 +22,24 @@ public:
     virtual void Seek(std::uint64_t offset) = 0;
     // Total bytes the source holds.
     virtual std::uint64_t Size() const = 0;
+    // The `count` bytes from `offset`, in place, where the source holds them in memory: a decoder then
+    // reads them without a copy. Empty where the source doesn't hold them (a file read as it goes), or
+    // holds fewer; the position is unchanged either way.
+    virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) const {
+        static_cast<void>(offset);
+        static_cast<void>(count);
+        return {};
+    }
 };
+
+// The `count` bytes of `bytes` from `offset`, or none if it holds fewer.
+inline std::span<const std::uint8_t> ViewOf(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                                            std::size_t count) {
+    if (offset > bytes.size() || count > bytes.size() - offset) {
+        return {};
+    }
+    return bytes.subspan(static_cast<std::size_t>(offset), count);
+}
 
 class MemorySource final : public ByteSource {
 public:
@@ -29,6 +47,9 @@ public:
     std::size_t Read(std::uint8_t* to, std::size_t count) override;
     void Seek(std::uint64_t offset) override;
     std::uint64_t Size() const override { return bytes_.size(); }
+    std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) const override {
+        return ViewOf(bytes_, offset, count);
+    }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -48,14 +69,18 @@ public:
     std::size_t Read(std::uint8_t* to, std::size_t count) override;
     void Seek(std::uint64_t offset) override;
     std::uint64_t Size() const override { return size_; }
+    std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) const override {
+        return file_ == nullptr ? ViewOf({whole_.get(), static_cast<std::size_t>(size_)}, offset, count)
+                                : std::span<const std::uint8_t>{};
+    }
 
     static constexpr std::uint64_t WholeFileBytes = std::uint64_t{1} << 20;
 
 private:
     std::FILE* file_ = nullptr; // closed (null) once the file is held whole
     std::uint64_t size_ = 0;
-    std::vector<std::uint8_t> whole_;
-    std::size_t position_ = 0; // in whole_
+    std::unique_ptr<std::uint8_t[]> whole_; // size_ bytes; left uninitialised for the read to fill
+    std::size_t position_ = 0;              // in whole_
 };
 
 // Streams that can't seek (pipes, terminals, standard input) are read once into memory, at most this
