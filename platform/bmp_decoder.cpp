@@ -257,6 +257,34 @@ void PutColor(std::uint8_t* p, const Bgr& c) {
     p[2] = c[2];
 }
 
+// A 24-bit picture kept at its full width holds its rows in the file as the bitmap holds them, with
+// the same 4-byte padding, and the kept rows are one block of the file (the first rows of a top-down
+// file, the last of a bottom-up one): the block is read straight into the bitmap in one go, then put
+// in top-down order. The file's padding bytes are not kept: the bitmap's are 0.
+void DecodeFullWidth24(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
+    const std::size_t rowBytes = static_cast<std::size_t>(out.Width) * 3;
+    const auto rows = static_cast<std::size_t>(out.Height);
+    const std::uint64_t firstFileRow = l.TopDown ? 0 : static_cast<std::uint64_t>(l.Height - out.Height);
+    source.Seek(l.DataOffset + firstFileRow * l.RowBytes);
+    // The file may end without the padding of its last row.
+    const std::size_t got = source.Read(out.Pixels.data(), rows * stride);
+    if (got < (rows - 1) * stride + rowBytes) {
+        throw EReadError();
+    }
+    std::uint8_t* pixels = out.Pixels.data();
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::memset(pixels + row * stride + rowBytes, 0, stride - rowBytes);
+    }
+    if (!l.TopDown) {
+        std::vector<std::uint8_t> spare(stride);
+        for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+            std::memcpy(spare.data(), pixels + top * stride, stride);
+            std::memcpy(pixels + top * stride, pixels + bottom * stride, stride);
+            std::memcpy(pixels + bottom * stride, spare.data(), stride);
+        }
+    }
+}
+
 void DecodeUncompressed(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
     // The file holds every row of the whole picture (checked by the caller); only the rows of the
     // kept part are read, each from its own offset, and of each only the bytes of the kept columns.
@@ -418,17 +446,13 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     if (size == 0) {
         return out;
     }
-    // The headers and the palette fit in the first BmpHeaderPrefix bytes; the pixels are read later,
-    // only as far as the kept part needs them.
-    const auto prefixBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, BmpHeaderPrefix));
-    std::span<const std::uint8_t> prefix = source.View(0, prefixBytes);
-    std::vector<std::uint8_t> prefixCopy;
-    if (prefix.empty()) {
-        prefixCopy.resize(prefixBytes);
-        source.Seek(0);
-        prefixCopy.resize(source.Read(prefixCopy.data(), prefixCopy.size()));
-        prefix = prefixCopy;
-    }
+    // The headers and the palette come first: at most the file header, a version 5 header and 256
+    // palette entries, all ParseHeaders reads. The pixels are read later, only as far as the kept part
+    // needs them.
+    constexpr std::uint64_t headerBytes = FileHeaderSize + 124 + 256 * 4;
+    std::vector<std::uint8_t> prefix(static_cast<std::size_t>(std::min(size, headerBytes)));
+    source.Seek(0);
+    prefix.resize(source.Read(prefix.data(), prefix.size()));
     const Layout l = ParseHeaders(prefix);
     out.Width = std::min(l.Width, std::max(region.MaxWidth, 0));
     out.Height = std::min(l.Height, std::max(region.MaxHeight, 0));
@@ -448,6 +472,8 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     }
     if (l.Rle()) {
         DecodeRle(l, source, out, stride);
+    } else if (l.BitCount == 24 && out.Width == l.Width) {
+        DecodeFullWidth24(l, source, out, stride);
     } else {
         DecodeUncompressed(l, source, out, stride);
     }

@@ -35,21 +35,32 @@ FileSource::FileSource(const std::string& fileName) : file_(std::fopen(fileName.
         throw EFOpenError(fileName);
     }
     size_ = static_cast<std::uint64_t>(size);
-    if (size_ <= WholeFileBytes) {
-        // Unbuffered: fread then reads straight into whole_, without a copy through stdio's buffer.
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-        const auto wanted = static_cast<std::size_t>(size_);
-        whole_.reset(new std::uint8_t[wanted]);
-        const std::size_t got = std::fread(whole_.get(), 1, wanted, file_);
-        const bool failed = got < wanted && std::ferror(file_) != 0;
-        std::fclose(file_);
-        file_ = nullptr;
-        if (failed) {
+}
+
+std::span<const std::uint8_t> FileSource::View(std::uint64_t offset, std::size_t count) {
+    if (file_ != nullptr && size_ <= WholeFileBytes) {
+        const long position = std::ftell(file_);
+        if (position < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
             throw EReadError();
         }
+        const auto wanted = static_cast<std::size_t>(size_);
+        whole_.reset(new std::uint8_t[wanted]);
+        // A request this large is read straight into whole_, not through stdio's buffer.
+        const std::size_t got = std::fread(whole_.get(), 1, wanted, file_);
+        if (got < wanted && std::ferror(file_) != 0) {
+            throw EReadError();
+        }
+        std::fclose(file_);
+        file_ = nullptr;
         // A file that shrank since it was measured ends where its reading ended.
         size_ = got;
+        position_ =
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(position), size_));
     }
+    if (file_ != nullptr) {
+        return {};
+    }
+    return ViewOf({whole_.get(), static_cast<std::size_t>(size_)}, offset, count);
 }
 
 FileSource::~FileSource() {

@@ -22,10 +22,11 @@ public:
     virtual void Seek(std::uint64_t offset) = 0;
     // Total bytes the source holds.
     virtual std::uint64_t Size() const = 0;
-    // The `count` bytes from `offset`, in place, where the source holds them in memory: a decoder then
-    // reads them without a copy. Empty where the source doesn't hold them (a file read as it goes), or
-    // holds fewer; the position is unchanged either way.
-    virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) const {
+    // The `count` bytes from `offset`, in place, where the source holds them in memory or can take
+    // them there at once: a decoder that reads here and there then reads without a copy or a seek.
+    // Empty where the source can't (a large file, read as it goes), or holds fewer; the position is
+    // unchanged either way. Throws EReadError when the system fails to read.
+    virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) {
         static_cast<void>(offset);
         static_cast<void>(count);
         return {};
@@ -47,7 +48,7 @@ public:
     std::size_t Read(std::uint8_t* to, std::size_t count) override;
     void Seek(std::uint64_t offset) override;
     std::uint64_t Size() const override { return bytes_.size(); }
-    std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) const override {
+    std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) override {
         return ViewOf(bytes_, offset, count);
     }
 
@@ -56,10 +57,12 @@ private:
     std::size_t position_ = 0;
 };
 
-// A regular file, opened for reading. Throws EFOpenError when it can't be opened. A file of at most
-// WholeFileBytes is read whole when opened, in one go, and then served from memory: the decoders'
-// seeks (a bottom-up BMP is read from its last row back) would otherwise each cost the system calls
-// of a seek and a refilled buffer, more than reading the whole of a small file.
+// A regular file, opened for reading. Throws EFOpenError when it can't be opened. Read and Seek go
+// through stdio, so a decoder that reads front to back, or one block into its own buffer, costs no
+// copy beyond that. The first View of a file of at most WholeFileBytes reads the file whole, in one
+// go, and serves everything from memory after that: the seeks of a decoder that reads here and there
+// (a bottom-up BMP is read from its last row back) would otherwise each cost system calls and a
+// refilled buffer, more than reading the whole of a small file.
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& fileName);
@@ -69,10 +72,7 @@ public:
     std::size_t Read(std::uint8_t* to, std::size_t count) override;
     void Seek(std::uint64_t offset) override;
     std::uint64_t Size() const override { return size_; }
-    std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) const override {
-        return file_ == nullptr ? ViewOf({whole_.get(), static_cast<std::size_t>(size_)}, offset, count)
-                                : std::span<const std::uint8_t>{};
-    }
+    std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t count) override;
 
     static constexpr std::uint64_t WholeFileBytes = std::uint64_t{1} << 20;
 
