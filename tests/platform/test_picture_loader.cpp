@@ -336,9 +336,10 @@ TEST(PictureLoader, FileBytesAndPipeGiveTheSamePixels) {
     }
 }
 
-// A file of at most FileSource::WholeFileBytes is read whole when opened, a larger one in place: BMPs
-// (bottom-up, so read from their last row back) just either side of that size give, whole and cut,
-// the pixels their bytes give.
+// Bottom-up BMPs just either side of FileSource::WholeFileBytes give the pixels their bytes give, by
+// each way the loader reads a file: whole, the kept rows in one block straight into the bitmap; cut
+// to 240 x 128, row by row from the last row back, in place from the file held whole when it is small
+// enough, through a row buffer and a seek a row when it is larger.
 TEST(PictureLoader, FilesHeldWholeOrReadInPlaceGiveTheSamePixels) {
     ScratchFolder dir;
     // 600 pixels a row are 1800 bytes; 54 bytes of headers come first.
