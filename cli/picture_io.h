@@ -11,7 +11,8 @@
 
 namespace dithora::cli {
 
-// A 24-bit RGB PNG of the bitmap. Throws std::bad_alloc if memory runs out.
+// A 24-bit RGB PNG of the bitmap. Throws std::bad_alloc if memory runs out, ECodecUnavailable
+// (platform/vcl_errors.h) when libpng can't be loaded.
 std::vector<std::uint8_t> EncodePng(const TBitmap& bitmap);
 // PNG or BMP bytes of the bitmap.
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, PictureFileType type);

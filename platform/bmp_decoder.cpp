@@ -257,6 +257,34 @@ void PutColor(std::uint8_t* p, const Bgr& c) {
     p[2] = c[2];
 }
 
+// A 24-bit picture kept at its full width holds its rows in the file as the bitmap holds them, with
+// the same 4-byte padding, and the kept rows are one block of the file (the first rows of a top-down
+// file, the last of a bottom-up one): the block is read straight into the bitmap in one go, then put
+// in top-down order. The file's padding bytes are not kept: the bitmap's are 0.
+void DecodeFullWidth24(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
+    const std::size_t rowBytes = static_cast<std::size_t>(out.Width) * 3;
+    const auto rows = static_cast<std::size_t>(out.Height);
+    const std::uint64_t firstFileRow = l.TopDown ? 0 : static_cast<std::uint64_t>(l.Height - out.Height);
+    source.Seek(l.DataOffset + firstFileRow * l.RowBytes);
+    // The file may end without the padding of its last row.
+    const std::size_t got = source.Read(out.Pixels.data(), rows * stride);
+    if (got < (rows - 1) * stride + rowBytes) {
+        throw EReadError();
+    }
+    std::uint8_t* pixels = out.Pixels.data();
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::memset(pixels + row * stride + rowBytes, 0, stride - rowBytes);
+    }
+    if (!l.TopDown) {
+        std::vector<std::uint8_t> spare(stride);
+        for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+            std::memcpy(spare.data(), pixels + top * stride, stride);
+            std::memcpy(pixels + top * stride, pixels + bottom * stride, stride);
+            std::memcpy(pixels + bottom * stride, spare.data(), stride);
+        }
+    }
+}
+
 void DecodeUncompressed(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
     // The file holds every row of the whole picture (checked by the caller); only the rows of the
     // kept part are read, each from its own offset, and of each only the bytes of the kept columns.
@@ -265,14 +293,20 @@ void DecodeUncompressed(const Layout& l, ByteSource& source, DecodedBmp& out, st
     const int width = out.Width;
     const std::size_t usedBytes = static_cast<std::size_t>(
         (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(l.BitCount) + 7) / 8);
-    std::vector<std::uint8_t> buffer(usedBytes);
+    std::vector<std::uint8_t> buffer;
     for (int row = 0; row < out.Height; ++row) {
         const int fileRow = l.TopDown ? row : l.Height - 1 - row;
-        source.Seek(l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes);
-        if (source.Read(buffer.data(), usedBytes) != usedBytes) {
-            throw EReadError();
+        const std::uint64_t offset = l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes;
+        // In place where the source holds the bytes in memory, else through a row buffer.
+        const std::uint8_t* src = source.View(offset, usedBytes).data();
+        if (src == nullptr) {
+            buffer.resize(usedBytes);
+            source.Seek(offset);
+            if (source.Read(buffer.data(), usedBytes) != usedBytes) {
+                throw EReadError();
+            }
+            src = buffer.data();
         }
-        const std::uint8_t* src = buffer.data();
         std::uint8_t* dst = PixelAt(out, stride, 0, row);
         switch (l.BitCount) {
         case 1:
@@ -412,10 +446,11 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     if (size == 0) {
         return out;
     }
-    // The headers and the palette fit in the first BmpHeaderPrefix bytes; the pixels are read later,
-    // only as far as the kept part needs them.
-    std::vector<std::uint8_t> prefix(
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, BmpHeaderPrefix)));
+    // The headers and the palette come first: at most the file header, a version 5 header and 256
+    // palette entries, all ParseHeaders reads. The pixels are read later, only as far as the kept part
+    // needs them.
+    constexpr std::uint64_t headerBytes = FileHeaderSize + 124 + 256 * 4;
+    std::vector<std::uint8_t> prefix(static_cast<std::size_t>(std::min(size, headerBytes)));
     source.Seek(0);
     prefix.resize(source.Read(prefix.data(), prefix.size()));
     const Layout l = ParseHeaders(prefix);
@@ -437,6 +472,8 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     }
     if (l.Rle()) {
         DecodeRle(l, source, out, stride);
+    } else if (l.BitCount == 24 && out.Width == l.Width) {
+        DecodeFullWidth24(l, source, out, stride);
     } else {
         DecodeUncompressed(l, source, out, stride);
     }

@@ -37,11 +37,47 @@ FileSource::FileSource(const std::string& fileName) : file_(std::fopen(fileName.
     size_ = static_cast<std::uint64_t>(size);
 }
 
+std::span<const std::uint8_t> FileSource::View(std::uint64_t offset, std::size_t count) {
+    if (file_ != nullptr && size_ <= WholeFileBytes) {
+        const long position = std::ftell(file_);
+        if (position < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+            throw EReadError();
+        }
+        const auto wanted = static_cast<std::size_t>(size_);
+        whole_.reset(new std::uint8_t[wanted]);
+        // A request this large is read straight into whole_, not through stdio's buffer.
+        const std::size_t got = std::fread(whole_.get(), 1, wanted, file_);
+        if (got < wanted && std::ferror(file_) != 0) {
+            throw EReadError();
+        }
+        std::fclose(file_);
+        file_ = nullptr;
+        // A file that shrank since it was measured ends where its reading ended.
+        size_ = got;
+        position_ =
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(position), size_));
+    }
+    if (file_ != nullptr) {
+        return {};
+    }
+    return ViewOf({whole_.get(), static_cast<std::size_t>(size_)}, offset, count);
+}
+
 FileSource::~FileSource() {
-    std::fclose(file_);
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
 }
 
 std::size_t FileSource::Read(std::uint8_t* to, std::size_t count) {
+    if (file_ == nullptr) {
+        const std::size_t n = std::min(count, static_cast<std::size_t>(size_) - position_);
+        if (n > 0) {
+            std::memcpy(to, whole_.get() + position_, n);
+        }
+        position_ += n;
+        return n;
+    }
     const std::size_t n = std::fread(to, 1, count, file_);
     if (n < count && std::ferror(file_) != 0) {
         throw EReadError();
@@ -50,6 +86,10 @@ std::size_t FileSource::Read(std::uint8_t* to, std::size_t count) {
 }
 
 void FileSource::Seek(std::uint64_t offset) {
+    if (file_ == nullptr) {
+        position_ = static_cast<std::size_t>(std::min(offset, size_));
+        return;
+    }
     if (std::fseek(file_, static_cast<long>(std::min(offset, size_)), SEEK_SET) != 0) {
         throw EReadError();
     }

@@ -1,10 +1,9 @@
 // GIF through giflib: the first frame only, placed on the logical screen. Pixels the frame doesn't
 // cover and the frame's transparent colour are shown over white, like transparent PNG pixels.
 
+#include "platform/gif_library.h"
 #include "platform/picture_decoders.h"
 #include "platform/vcl_errors.h"
-
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
@@ -33,7 +32,7 @@ struct GifReader {
     ~GifReader() {
         if (Gif != nullptr) {
             int ignored = 0;
-            DGifCloseFile(Gif, &ignored);
+            dithora::Gif().DGifCloseFile(Gif, &ignored);
         }
     }
 };
@@ -47,10 +46,11 @@ void Check(int result) {
 // Skips extension blocks up to the first image; returns the transparent colour index the frame's
 // graphic control extension names, or -1.
 int SkipToFirstImage(GifFileType* gif) {
+    const GifLibrary& gifs = Gif();
     int transparent = -1;
     while (true) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        Check(DGifGetRecordType(gif, &type));
+        Check(gifs.DGifGetRecordType(gif, &type));
         if (type == IMAGE_DESC_RECORD_TYPE) {
             return transparent;
         }
@@ -59,13 +59,13 @@ int SkipToFirstImage(GifFileType* gif) {
         }
         int code = 0;
         GifByteType* block = nullptr;
-        Check(DGifGetExtension(gif, &code, &block));
+        Check(gifs.DGifGetExtension(gif, &code, &block));
         // block[0] is the block's length; a graphic control block is flags, delay (2), index.
         if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
             transparent = (block[1] & 1) != 0 ? block[4] : -1;
         }
         while (block != nullptr) {
-            Check(DGifGetExtensionNext(gif, &block));
+            Check(gifs.DGifGetExtensionNext(gif, &block));
         }
     }
 }
@@ -73,15 +73,16 @@ int SkipToFirstImage(GifFileType* gif) {
 } // namespace
 
 TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
+    const GifLibrary& gifs = Gif(); // first, so that a missing giflib is reported as such
     GifReader reader;
     int error = 0;
-    reader.Gif = DGifOpen(&source, GifRead, &error);
+    reader.Gif = gifs.DGifOpen(&source, GifRead, &error);
     if (reader.Gif == nullptr) {
         throw EInvalidGraphic();
     }
     GifFileType* gif = reader.Gif;
     const int transparent = SkipToFirstImage(gif);
-    Check(DGifGetImageDesc(gif));
+    Check(gifs.DGifGetImageDesc(gif));
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colors == nullptr || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
@@ -117,7 +118,7 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
     const int firstX = frame.Left;
     const int lastX = std::min(bitmap.Width(), frame.Left + frame.Width); // exclusive
     for (const int row : order) {
-        Check(DGifGetLine(gif, line.data(), frame.Width));
+        Check(gifs.DGifGetLine(gif, line.data(), frame.Width));
         const int y = frame.Top + row;
         if (y >= bitmap.Height()) {
             continue;

@@ -1,9 +1,8 @@
 // PNG through libpng: every colour type becomes 8-bit blue, green, red, alpha, then is shown over white.
 
 #include "platform/picture_decoders.h"
+#include "platform/png_library.h"
 #include "platform/vcl_errors.h"
-
-#include <png.h>
 
 #include <csetjmp>
 #include <vector>
@@ -30,19 +29,19 @@ struct PngReader {
     PngReader& operator=(const PngReader&) = delete;
     ~PngReader() {
         if (Png != nullptr) {
-            png_destroy_read_struct(&Png, Info != nullptr ? &Info : nullptr, nullptr);
+            dithora::Png().png_destroy_read_struct(&Png, Info != nullptr ? &Info : nullptr, nullptr);
         }
     }
 };
 
 void PngError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
+    Png().png_longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
 
 // No exception may cross libpng's C frames: a failed or short read becomes libpng's own error.
 void PngRead(png_structp png, png_bytep data, png_size_t length) {
-    auto* source = static_cast<ByteSource*>(png_get_io_ptr(png));
+    auto* source = static_cast<ByteSource*>(Png().png_get_io_ptr(png));
     std::size_t got = 0;
     try {
         got = source->Read(data, length);
@@ -50,7 +49,7 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
         got = 0;
     }
     if (got != length) {
-        png_error(png, "read error");
+        Png().png_error(png, "read error");
     }
 }
 
@@ -62,31 +61,32 @@ struct PngLayout {
 };
 
 bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
-    if (setjmp(png_jmpbuf(reader.Png))) {
+    const PngLibrary& png = Png();
+    if (setjmp(PngJumpBuffer(reader.Png))) {
         return false;
     }
-    png_set_read_fn(reader.Png, reader.Source, PngRead);
-    png_read_info(reader.Png, reader.Info);
+    png.png_set_read_fn(reader.Png, reader.Source, PngRead);
+    png.png_read_info(reader.Png, reader.Info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
     int interlace = 0;
-    png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
-                 nullptr);
+    png.png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
+                     nullptr);
     // Palettes and gray expanded, 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535),
     // an opaque alpha added where the file has none.
-    png_set_expand(reader.Png);
-    png_set_scale_16(reader.Png);
-    png_set_gray_to_rgb(reader.Png);
-    png_set_bgr(reader.Png);
-    png_set_filler(reader.Png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(reader.Png);
-    png_read_update_info(reader.Png, reader.Info);
+    png.png_set_expand(reader.Png);
+    png.png_set_scale_16(reader.Png);
+    png.png_set_gray_to_rgb(reader.Png);
+    png.png_set_bgr(reader.Png);
+    png.png_set_filler(reader.Png, 0xFF, PNG_FILLER_AFTER);
+    png.png_set_interlace_handling(reader.Png);
+    png.png_read_update_info(reader.Png, reader.Info);
     layout.Width = width;
     layout.Height = height;
     layout.Interlaced = interlace != PNG_INTERLACE_NONE;
-    layout.RowBytes = png_get_rowbytes(reader.Png, reader.Info);
+    layout.RowBytes = png.png_get_rowbytes(reader.Png, reader.Info);
     return true;
 }
 
@@ -94,17 +94,18 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
 // covers the whole picture, so all rows are read into rows[].
 bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* rowBuffer, png_bytep* rows,
                    TBitmap& bitmap) {
-    if (setjmp(png_jmpbuf(reader.Png))) {
+    const PngLibrary& png = Png();
+    if (setjmp(PngJumpBuffer(reader.Png))) {
         return false;
     }
     if (layout.Interlaced) {
-        png_read_image(reader.Png, rows);
+        png.png_read_image(reader.Png, rows);
         for (int y = 0; y < bitmap.Height(); ++y) {
             CompositeOverWhite(rows[y], bitmap.ScanLine(y), bitmap.Width());
         }
     } else {
         for (int y = 0; y < bitmap.Height(); ++y) {
-            png_read_row(reader.Png, rowBuffer, nullptr);
+            png.png_read_row(reader.Png, rowBuffer, nullptr);
             CompositeOverWhite(rowBuffer, bitmap.ScanLine(y), bitmap.Width());
         }
     }
@@ -114,13 +115,14 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
 } // namespace
 
 TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
+    const PngLibrary& png = Png(); // first, so that a missing libpng is reported as such
     PngReader reader;
     reader.Source = &source;
-    reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    reader.Png = png.png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (reader.Png == nullptr) {
         throw EInvalidGraphic();
     }
-    reader.Info = png_create_info_struct(reader.Png);
+    reader.Info = png.png_create_info_struct(reader.Png);
     if (reader.Info == nullptr) {
         throw EInvalidGraphic();
     }

@@ -124,12 +124,16 @@ struct RunResult {
 struct RunSettings {
     std::optional<fs::path> WorkingDir;
     std::optional<rlim_t> FileSizeLimit; // bytes a file may grow to
+    // Searched first for shared libraries (LD_LIBRARY_PATH).
+    std::optional<fs::path> LibraryPath = std::nullopt;
+    // The build's own dithora-convert, or another build of it.
+    std::string Program = DITHORA_CONVERT_PATH;
 };
 
-// In a forked child: replaces it with dithora-convert run on args; never returns.
-[[noreturn]] inline void ExecConvert(const std::vector<std::string>& args) {
+// In a forked child: replaces it with dithora-convert (or program) run on args; never returns.
+[[noreturn]] inline void ExecConvert(const std::vector<std::string>& args,
+                                     std::string program = DITHORA_CONVERT_PATH) {
     std::vector<char*> argv;
-    std::string program = DITHORA_CONVERT_PATH;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (auto& arg : copies) {
@@ -157,7 +161,10 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
         if (settings.FileSizeLimit) {
             LimitFileSize(*settings.FileSizeLimit);
         }
-        ExecConvert(args);
+        if (settings.LibraryPath) {
+            ::setenv("LD_LIBRARY_PATH", settings.LibraryPath->c_str(), 1);
+        }
+        ExecConvert(args, settings.Program);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -185,6 +185,24 @@ const DecodeCase decodeCases[] = {
      1,
      2,
      {0x332211, 0x665544}},
+    // Bottom-up, three rows (the middle one stays where it is), the padding dropped.
+    {"Rgb24BottomUpPaddingIsZero",
+     Spec([](BmpSpec& s) {
+         s.Height = 3;
+         s.Pixels = {0x11, 0x22, 0x33, 0xAA, 0x44, 0x55, 0x66, 0xAA, 0x77, 0x88, 0x99, 0xAA};
+     }),
+     1,
+     3,
+     {0x998877, 0x665544, 0x332211}},
+    // The file ends without the padding of its last row, the picture's top row.
+    {"Rgb24BottomUpLastRowUnpadded",
+     Spec([](BmpSpec& s) {
+         s.Width = 2, s.Height = 2;
+         s.Pixels = {1, 2, 3, 4, 5, 6, 0xAA, 0xAA, 7, 8, 9, 10, 11, 12};
+     }),
+     2,
+     2,
+     {0x090807, 0x0C0B0A, 0x030201, 0x060504}},
     {"Rle8DeltaEndOfLineEndOfBitmap",
      Spec([](BmpSpec& s) {
          s.Width = 4, s.Height = 3, s.BitCount = 8, s.Compression = 1, s.ColorsUsed = 2;

@@ -1,16 +1,19 @@
 // The picture loader both programs use: GIF's first frame, PNG sample depths, and the same pixels
 // whichever way a picture arrives (a file, bytes in memory, a pipe).
 
-#include "tests/support/bmp_bytes.h"
-#include "tests/support/scratch_folder.h"
 #include "picture_files.h"
 #include "platform/bitmap_writer.h"
+#include "platform/byte_source.h"
 #include "platform/picture_loader.h"
+#include "platform/shared_library.h"
 #include "platform/vcl_errors.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -250,8 +253,8 @@ TEST(JpegLoader, CmykAndYcckMatchImageMagicksDecoding) {
         spec.Stored = stored;
         spec.AdobeMarker = adobe;
         const std::string path = dir.PathOf(stored == JCS_YCCK ? "ycck.jpg"
-                                          : adobe            ? "cmyk-adobe.jpg"
-                                                             : "cmyk-plain.jpg");
+                                            : adobe            ? "cmyk-adobe.jpg"
+                                                               : "cmyk-plain.jpg");
         test::WriteJpegFile(path, spec, inks);
         files.push_back(path);
     }
@@ -333,6 +336,33 @@ TEST(PictureLoader, FileBytesAndPipeGiveTheSamePixels) {
     }
 }
 
+// Bottom-up BMPs just either side of FileSource::WholeFileBytes give the pixels their bytes give, by
+// each way the loader reads a file: whole, the kept rows in one block straight into the bitmap; cut
+// to 240 x 128, row by row from the last row back, in place from the file held whole when it is small
+// enough, through a row buffer and a seek a row when it is larger.
+TEST(PictureLoader, FilesHeldWholeOrReadInPlaceGiveTheSamePixels) {
+    ScratchFolder dir;
+    // 600 pixels a row are 1800 bytes; 54 bytes of headers come first.
+    for (const int height : {582, 583}) {
+        TBitmap picture(600, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                std::uint8_t* p = picture.ScanLine(y) + 3 * x;
+                p[0] = static_cast<std::uint8_t>(x);
+                p[1] = static_cast<std::uint8_t>(y);
+                p[2] = static_cast<std::uint8_t>(x * y);
+            }
+        }
+        const std::string path = dir.PathOf("picture.bmp");
+        SaveBmpToFile(picture, path);
+        const Bytes bytes = ReadAll(path);
+        EXPECT_EQ(bytes.size() <= FileSource::WholeFileBytes, height == 582) << bytes.size();
+        EXPECT_TRUE(LoadPicture(path) == LoadPictureFromBytes(bytes)) << height;
+        EXPECT_TRUE(LoadPicture(path) == picture) << height;
+        EXPECT_TRUE(LoadPicture(path, 240, 128) == LoadPictureFromBytes(bytes, 240, 128)) << height;
+    }
+}
+
 TEST(PictureLoader, StreamOverItsLimitIsRefusedWithItsOwnMessage) {
     // /dev/zero never ends: the loader stops reading after 256 MiB.
     EXPECT_EQ(ErrorOf("/dev/zero"), "Input stream is larger than 256 MiB");
@@ -343,6 +373,44 @@ TEST(PictureLoader, MissingFileOrFolderCannotBeOpened) {
     EXPECT_EQ(ErrorOf(dir.PathOf("missing.png")), "Cannot open file " + dir.PathOf("missing.png"));
     std::filesystem::create_directory(dir.PathOf("folder.png"));
     EXPECT_EQ(ErrorOf(dir.PathOf("folder.png")), "Cannot open file " + dir.PathOf("folder.png"));
+}
+
+// The codecs' libraries are opened by name when a picture first needs them. A library that can't be
+// opened, or lacks a function, is reported with the loader's reason; one that is there gives
+// functions that work.
+TEST(SharedLibrary, GivesItsFunctionsOrSaysWhatIsMissing) {
+    const SharedLibrary libc("Tests", "libc.so.6");
+    std::size_t (*length)(const char*) = nullptr;
+    libc.Take(length, "strlen");
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length("four"), 4u);
+
+    struct Case {
+        std::function<void()> Open;
+        std::string Message;  // the text before the loader's reason
+        std::string InReason; // a part of the loader's reason
+    };
+    const Case cases[] = {
+        {[] { SharedLibrary("GIF pictures", "libdithora-absent.so.3"); },
+         "GIF pictures need libdithora-absent.so.3, which can't be loaded: ",
+         "libdithora-absent.so.3: cannot open shared object file"},
+        {[&] {
+             void (*absent)() = nullptr;
+             libc.Take(absent, "dithora_absent_function");
+         },
+         "Tests need dithora_absent_function of libc.so.6, which can't be found: ",
+         "undefined symbol: dithora_absent_function"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.Open();
+            ADD_FAILURE() << "no exception; expected: " << c.Message;
+        } catch (const ECodecUnavailable& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(text.substr(0, c.Message.size()), c.Message);
+            EXPECT_NE(text.find(c.InReason, c.Message.size()), std::string::npos) << text;
+        }
+    }
 }
 
 } // namespace
