@@ -6,6 +6,7 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/picture_preview.h"
 #include "platform/widgets/qt_support.h"
+#include "platform/widgets/resource_image.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStringList>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -143,10 +145,14 @@ TApplication::TApplication(int argc, char** argv) : argc_(argc) {
         QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
         ownQt_ = std::make_unique<QApplication>(argc_, argv_.data());
     }
-    // One look on every desktop, so positions and sizes mean the same everywhere.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One look on every desktop, so positions and sizes mean the same everywhere. Where Fusion is
+    // already the style (as on the offscreen platform), a second one would only set the palette and
+    // polish the application again.
+    if (QApplication::style()->name().compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) != 0) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/dithora/dithora.xpm")));
+    QApplication::setWindowIcon(ResourceIcon("dithora.xpm"));
 }
 
 std::vector<std::string> TApplication::Arguments() const {
