@@ -4,6 +4,7 @@
 #include "platform/widgets/clipboard.h"
 #include "platform/widgets/file_filter.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/form_style.h"
 #include "platform/widgets/picture_preview.h"
 #include "platform/widgets/qt_support.h"
 #include "platform/widgets/resource_image.h"
@@ -19,8 +20,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStringList>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <algorithm>
@@ -145,12 +144,7 @@ TApplication::TApplication(int argc, char** argv) : argc_(argc) {
         QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
         ownQt_ = std::make_unique<QApplication>(argc_, argv_.data());
     }
-    // One look on every desktop, so positions and sizes mean the same everywhere. Where Fusion is
-    // already the style (as on the offscreen platform), a second one would only set the palette and
-    // polish the application again.
-    if (QApplication::style()->name().compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) != 0) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
+    QApplication::setStyle(new FormStyle);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ResourceIcon("dithora.xpm"));
 }

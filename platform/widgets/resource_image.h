@@ -1,5 +1,5 @@
 #pragma once
-// The pictures compiled into the program (window icons, the magnifier), read by their own format.
+// The pictures compiled into the program (window icons, the magnifier).
 
 #include <QIcon>
 #include <QImage>
@@ -8,8 +8,8 @@
 
 namespace dithora {
 
-// The resource :/dithora/<name>, decoded by the reader its suffix names, so that no image-format
-// plugin is loaded to guess the format from the content. A null image if it cannot be read.
+// The resource :/dithora/<name>; a null image if it cannot be read. XPM pictures are decoded
+// without the image-format plugins, so that none is loaded at start.
 QImage ReadResourceImage(const std::string& name);
 
 // The same picture as a window icon.
