@@ -13,6 +13,8 @@ TExportForm* ExportForm = nullptr;
 
 namespace {
 
+const TFont DesignedFont{"MS Sans Serif", -11, false};
+
 // The export's view of the platform: this dialog's save dialog, the clipboard, message boxes.
 class DialogExportHost : public ExportHost {
 public:
@@ -51,6 +53,9 @@ TExportForm::TExportForm(TApplication& application) : TForm(application) {
     SetTop(247);
     SetWidth(342);
     SetHeight(231);
+    // Given before the controls are made, so that they start in it rather than each taking it
+    // later; FitFont starts from the same font.
+    SetFont(DesignedFont);
 
     // The inner runs of spaces line the brackets up in the dialog's font.
     RadioGroupExportOptions = new TRadioGroup(this);
@@ -95,7 +100,7 @@ TExportForm::TExportForm(TApplication& application) : TForm(application) {
     RadioGroupExportOptions->SetTabOrder(3);
     RadioGroupAsmFormat->SetTabOrder(4);
 
-    FitFont(TFont{"MS Sans Serif", -11, false});
+    FitFont(DesignedFont);
 
     RadioGroupExportOptions->OnClick = [this] { RadioGroupExportOptionsClick(); };
     RLEcompressedCheckbox->OnClick = [this] { RLEcompressedCheckboxClick(); };

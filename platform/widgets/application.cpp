@@ -4,8 +4,10 @@
 #include "platform/widgets/clipboard.h"
 #include "platform/widgets/file_filter.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/form_style.h"
 #include "platform/widgets/picture_preview.h"
 #include "platform/widgets/qt_support.h"
+#include "platform/widgets/resource_image.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +20,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStringList>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <algorithm>
@@ -143,10 +144,9 @@ TApplication::TApplication(int argc, char** argv) : argc_(argc) {
         QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
         ownQt_ = std::make_unique<QApplication>(argc_, argv_.data());
     }
-    // One look on every desktop, so positions and sizes mean the same everywhere.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new FormStyle);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/dithora/dithora.xpm")));
+    QApplication::setWindowIcon(ResourceIcon("dithora.xpm"));
 }
 
 std::vector<std::string> TApplication::Arguments() const {

@@ -3,6 +3,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/qt_support.h"
+#include "platform/widgets/resource_image.h"
 #include "platform/widgets/std_controls.h"
 
 #include <QAbstractButton>
@@ -190,7 +191,7 @@ void TForm::SetFormStyle(TFormStyle style) {
 }
 
 void TForm::SetIcon(const std::string& resourceName) {
-    window_->setWindowIcon(QIcon(QStringLiteral(":/dithora/") + ToQt(resourceName)));
+    window_->setWindowIcon(ResourceIcon(resourceName));
 }
 
 void TForm::SetMenu(TMainMenu* menu) {

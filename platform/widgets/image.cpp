@@ -2,6 +2,7 @@
 
 #include "platform/vcl_errors.h"
 #include "platform/widgets/qt_support.h"
+#include "platform/widgets/resource_image.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -280,7 +281,7 @@ TImage::TImage(TWinControl* parent) : TControl(parent, &parent->Form()) {
 }
 
 void TImage::LoadPictureResource(const std::string& resourceName) {
-    const QImage source(QStringLiteral(":/dithora/") + ToQt(resourceName));
+    const QImage source = ReadResourceImage(resourceName);
     if (source.isNull()) {
         throw EInvalidGraphic();
     }

@@ -5,16 +5,21 @@
 #include "ui_fixture.h"
 
 #include "platform/widgets/file_filter.h"
+#include "platform/widgets/form_style.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/picture_preview.h"
+#include "platform/widgets/resource_image.h"
 #include "platform/widgets/scroll_bar.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QStyleFactory>
 #include <QTest>
 
+#include <memory>
 #include <new>
+#include <string>
 
 namespace dithora::test {
 namespace {
@@ -325,6 +330,42 @@ TEST_F(PlatformTest, ImageControlPaintsTheBitmapAsItIsNow) {
         image->Repaint();
         EXPECT_TRUE(shown(image)) << width << ", another picture moved in";
         image->Show(&Form1->Source);
+    }
+}
+
+// The start-up's own readers of the compiled-in pictures and of the overflow arrow give what Qt's
+// image reader and Fusion give.
+TEST_F(PlatformTest, ResourcePicturesAndTheOverflowArrowMatchQtsOwn) {
+    for (const std::string name : {"dithora.xpm", "export.xpm", "magnifier.xpm"}) {
+        const QImage expected(QString::fromStdString(":/dithora/" + name));
+        ASSERT_FALSE(expected.isNull()) << name;
+        const QImage read = ReadResourceImage(name);
+        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32),
+                  expected.convertToFormat(QImage::Format_ARGB32))
+            << name;
+        EXPECT_EQ(ResourceIcon(name).pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+                  expected.convertToFormat(QImage::Format_ARGB32))
+            << name;
+    }
+    EXPECT_TRUE(ReadResourceImage("missing.xpm").isNull());
+
+    const FormStyle style;
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QWidget widget;
+    for (const QStyle::StandardPixmap arrow :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            widget.setLayoutDirection(direction);
+            const QIcon expected = fusion->standardIcon(arrow, nullptr, &widget);
+            const QIcon deferred = style.standardIcon(arrow, nullptr, &widget);
+            ASSERT_FALSE(deferred.isNull());
+            EXPECT_EQ(deferred.availableSizes(), expected.availableSizes());
+            for (const int size : {8, 16, 32}) {
+                EXPECT_EQ(deferred.actualSize(QSize(size, size)), expected.actualSize(QSize(size, size)));
+                EXPECT_EQ(deferred.pixmap(size).toImage(), expected.pixmap(size).toImage())
+                    << arrow << " at " << size;
+            }
+        }
     }
 }
 
