@@ -3,6 +3,7 @@
 #include "cli/escape.h"
 #include "cli/file_output.h"
 #include "cli/layer_check.h"
+#include "cli/ordered_pool.h"
 #include "cli/picture_io.h"
 #include "core/conversion_state.h"
 #include "core/picture_placement.h"
@@ -15,8 +16,10 @@
 #include "platform/vcl_errors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <new>
+#include <thread>
 
 namespace dithora::cli {
 
@@ -47,11 +50,13 @@ public:
     Reporter(const Reporter&) = delete;
     Reporter& operator=(const Reporter&) = delete;
 
+    // Shows the progress line of the input at index, unless it is showing already.
     void Starting(std::size_t index, const std::string& input) {
-        if (progress_) {
+        if (progress_ && !(showing_ && shownIndex_ == index)) {
             streams_.Err << "\r[" << index + 1 << "/" << total_ << "] " << Escaped(input) << "\033[K"
                          << std::flush;
             showing_ = true;
+            shownIndex_ = index;
         }
     }
     void Line(const std::string& text) {
@@ -69,6 +74,7 @@ private:
     DriverStreams& streams_;
     bool progress_;
     bool showing_ = false;
+    std::size_t shownIndex_ = 0;
     std::size_t total_;
 };
 
@@ -400,45 +406,56 @@ std::optional<std::string> VerifyExport(const Options& options, const Job& job, 
     return std::nullopt;
 }
 
-// state is the one conversion of the whole batch: each picture admitted into it replaces the last, and
-// its level buffer is reused, so a batch does not give memory back and fault it in again a picture.
-int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter,
-               TConversionState& state) {
-    const auto fail = [&reporter](const std::string& line) {
-        reporter.Line(line);
-        return ExitFailure;
-    };
-    if (const auto problem = LoadAndConvert(options, job, state)) {
-        reporter.Line(problem->Line);
-        return problem->Status;
+// What converting or unpacking one input leaves to be done in input order: outputs made ready, bytes
+// for standard output, and the lines to report once they are committed.
+struct JobOutcome {
+    std::optional<JobProblem> Problem; // reported instead of committing anything
+    OutputGroup Outputs;
+    std::optional<std::string> ForStandardOutput;
+    std::string SuccessLine;        // empty with --quiet
+    std::string CommitFailureAbout; // a name that a commit's failure message must show, if any
+};
+
+JobOutcome FailureOutcome(std::string line, int status = ExitFailure) {
+    JobOutcome outcome;
+    outcome.Problem = JobProblem{std::move(line), status};
+    return outcome;
+}
+
+// state is the conversion of one worker: each picture admitted into it replaces the last, and its
+// level buffer is reused, so a batch does not give memory back and fault it in again a picture.
+JobOutcome ConvertOne(const Options& options, const Job& job, TConversionState& state) {
+    if (auto problem = LoadAndConvert(options, job, state)) {
+        JobOutcome outcome;
+        outcome.Problem = std::move(problem);
+        return outcome;
     }
 
     ExportChoices choices;
     choices.ExportTarget = TargetFor(job.Format);
     choices.AsmDialect = AsmDialectOf(options.Dialect);
     choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
-    const ExportProduct product = BuildProduct(options, job, state, choices);
+    ExportProduct product = BuildProduct(options, job, state, choices);
 
-    OutputGroup outputs;
-    if (const auto failure = PrepareOutputs(options, job, state, product, outputs)) {
-        return fail(*failure);
+    JobOutcome outcome;
+    if (job.Output == StandardOutput) {
+        // A preview beside an export to standard output is on the disk before that export is written.
+        outcome.Outputs = OutputGroup(FlushTiming::OnPrepare);
+    }
+    if (const auto failure = PrepareOutputs(options, job, state, product, outcome.Outputs)) {
+        return FailureOutcome(*failure);
     }
     if (options.Verify) {
-        if (const auto failure = VerifyExport(options, job, state, product, outputs)) {
-            return fail(*failure);
+        if (const auto failure = VerifyExport(options, job, state, product, outcome.Outputs)) {
+            return FailureOutcome(*failure);
         }
     }
     if (job.Output == StandardOutput) {
-        if (const auto failure = WriteToStandardOutput(product.Data, streams)) {
-            return fail(*failure);
-        }
-    }
-    if (const auto failure = outputs.Commit()) {
-        return fail(*failure);
+        outcome.ForStandardOutput = std::move(product.Data);
     }
 
     if (!options.Quiet && job.Format == OutputFormat::C) {
-        reporter.Line(std::string(texts::ExportedAt) + Shown(job.Output));
+        outcome.SuccessLine = std::string(texts::ExportedAt) + Shown(job.Output);
     } else if (!options.Quiet) {
         // The clipboard text went to a file or standard output instead of a clipboard; it is reported
         // like the text file, since the desktop's clipboard message would tell the user to paste.
@@ -446,37 +463,155 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         if (reported.ExportTarget == TargetClipboard) {
             reported.ExportTarget = TargetTextFile;
         }
-        reporter.Line(SuccessMessage(state, reported, product, Shown(job.Output)).Text);
+        outcome.SuccessLine = SuccessMessage(state, reported, product, Shown(job.Output)).Text;
     }
-    return ExitSuccess;
+    return outcome;
 }
 
-int UnpackOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
+JobOutcome UnpackOne(const Options& options, const Job& job) {
     const auto file = ReadWholeFile(job.Input);
     if (!file) {
-        reporter.Line(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
-        return ExitFailure;
+        return FailureOutcome(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
     }
     auto unpacked = UnpackLayers(AsBytes(*file), options.Rle, options.Levels, options.Width.value_or(0),
                                  options.Height.value_or(0), options.Layout);
     if (const auto* problem = std::get_if<std::string>(&unpacked)) {
-        reporter.Line(AboutInput(job.Input, *problem));
-        return ExitFailure;
+        return FailureOutcome(AboutInput(job.Input, *problem));
     }
     const std::vector<std::uint8_t> picture = EncodePicture(std::get<TBitmap>(unpacked), job.PictureType);
     const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
     const std::string shownPath = Shown(job.Output);
-    const auto failure = job.Output == StandardOutput ? WriteToStandardOutput(bytes, streams)
-                                                      : ReplaceFile(job.Output, shownPath, AsBytes(bytes));
-    if (failure) {
-        reporter.Line(job.Output == StandardOutput ? *failure : AboutOutput(shownPath, *failure));
-        return ExitFailure;
+    JobOutcome outcome;
+    if (job.Output == StandardOutput) {
+        outcome.ForStandardOutput = std::string(bytes);
+    } else if (const auto failure = outcome.Outputs.Add(job.Output, shownPath, bytes)) {
+        return FailureOutcome(AboutOutput(shownPath, *failure));
     }
+    outcome.CommitFailureAbout = shownPath;
     if (!options.Quiet) {
-        reporter.Line("The picture has been successfully unpacked at " + shownPath);
+        outcome.SuccessLine = "The picture has been successfully unpacked at " + shownPath;
     }
-    return ExitSuccess;
+    return outcome;
 }
+
+JobOutcome RunJob(const Options& options, const Job& job, TConversionState& state) {
+    try {
+        return options.Unpack ? UnpackOne(options, job) : ConvertOne(options, job, state);
+    } catch (const std::bad_alloc&) {
+        return FailureOutcome(AboutInput(job.Input, OutOfMemoryText));
+    } catch (const std::exception& error) {
+        return FailureOutcome(AboutInput(job.Input, error.what()));
+    }
+}
+
+// Threads converting a batch: one a core, but a few at most, since the disk, not the processor, soon
+// sets the pace; none (the reporting thread converts) for a single input.
+std::size_t WorkerThreads(std::size_t jobCount) {
+    constexpr std::size_t MostThreads = 4;
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({cores, MostThreads, jobCount});
+    return threads > 1 ? threads : 0;
+}
+
+// Pictures committed at once: their files flushed together and their folders synced once. Enough to
+// spread the disk's waits thinly over the pictures; few enough that open files and memory stay small
+// and messages come soon, and a chunk is committed early when its first picture has waited long.
+constexpr std::size_t PicturesPerCommit = 64;
+constexpr std::chrono::milliseconds LongestCommitDelay{200};
+
+// Reports the jobs of a batch in input order, once their outputs are on the disk.
+class BatchReport {
+public:
+    BatchReport(const std::vector<Job>& jobs, DriverStreams& streams, Reporter& reporter)
+        : jobs_(jobs), streams_(streams), reporter_(reporter) {}
+
+    std::size_t Failed() const { return failed_; }
+    int Status() const { return status_; }
+    bool Empty() const { return waiting_.empty(); }
+    std::size_t Size() const { return waiting_.size(); }
+    std::chrono::steady_clock::time_point FirstAdded() const { return firstAdded_; }
+
+    // Takes the next job's outcome. Standard output is written at once, in order, before the job's
+    // files are committed, so that a failing write leaves no fresh file for a build to take as done.
+    void Add(JobOutcome outcome) {
+        if (waiting_.empty()) {
+            firstAdded_ = std::chrono::steady_clock::now();
+        }
+        if (!outcome.Problem && outcome.ForStandardOutput) {
+            if (const auto failure = WriteToStandardOutput(*outcome.ForStandardOutput, streams_)) {
+                outcome = FailureOutcome(*failure);
+            }
+        }
+        waiting_.push_back(std::move(outcome));
+    }
+
+    // Commits the outcomes taken so far, then reports each in order.
+    void Commit() {
+        std::vector<OutputGroup*> groups;
+        for (JobOutcome& outcome : waiting_) {
+            if (!outcome.Problem) {
+                groups.push_back(&outcome.Outputs);
+            }
+        }
+        std::vector<std::optional<std::string>> failures;
+        try {
+            failures = OutputGroup::CommitEach(groups);
+        } catch (const std::bad_alloc&) {
+            failures.assign(groups.size(), std::nullopt);
+            Fail(OutOfMemoryText);
+        } catch (const std::exception& error) {
+            failures.assign(groups.size(), std::nullopt);
+            Fail(error.what());
+        }
+        std::size_t group = 0;
+        for (JobOutcome& outcome : waiting_) {
+            if (!outcome.Problem) {
+                if (const std::optional<std::string>& failure = failures[group++]) {
+                    outcome.Problem = JobProblem{outcome.CommitFailureAbout.empty()
+                                                     ? *failure
+                                                     : AboutOutput(outcome.CommitFailureAbout, *failure)};
+                }
+            }
+            reporter_.Starting(reported_, jobs_[reported_].Input);
+            if (outcome.Problem) {
+                reporter_.Line(outcome.Problem->Line);
+                ++failed_;
+                // A usage problem of one input outweighs a failure of another.
+                status_ = std::max(status_, outcome.Problem->Status);
+            } else if (!outcome.SuccessLine.empty()) {
+                reporter_.Line(outcome.SuccessLine);
+            }
+            ++reported_;
+        }
+        waiting_.clear();
+    }
+
+    // The progress line of the next job to be reported.
+    void ShowNext() {
+        if (reported_ < jobs_.size()) {
+            reporter_.Starting(reported_, jobs_[reported_].Input);
+        }
+    }
+
+private:
+    // Every waiting outcome not failed yet fails with text, nothing committed.
+    void Fail(const std::string& text) {
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            if (!waiting_[i].Problem) {
+                waiting_[i].Problem = JobProblem{AboutInput(jobs_[reported_ + i].Input, text)};
+            }
+        }
+    }
+
+    const std::vector<Job>& jobs_;
+    DriverStreams& streams_;
+    Reporter& reporter_;
+    std::vector<JobOutcome> waiting_; // the outcomes of jobs reported_, reported_ + 1, ...
+    std::chrono::steady_clock::time_point firstAdded_;
+    std::size_t reported_ = 0;
+    std::size_t failed_ = 0;
+    int status_ = ExitSuccess;
+};
 
 } // namespace
 
@@ -497,30 +632,36 @@ int RunConverter(const Options& options, DriverStreams& streams) {
     }
     const auto& jobs = std::get<std::vector<Job>>(planned);
     Reporter reporter(streams, jobs.size(), options.Quiet);
-    int status = ExitSuccess;
-    TConversionState conversion;
-    std::size_t failed = 0;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        reporter.Starting(i, jobs[i].Input);
-        int result = ExitFailure;
-        try {
-            result = options.Unpack ? UnpackOne(options, jobs[i], streams, reporter)
-                                    : ConvertOne(options, jobs[i], streams, reporter, conversion);
-        } catch (const std::bad_alloc&) {
-            reporter.Line(AboutInput(jobs[i].Input, OutOfMemoryText));
-        } catch (const std::exception& error) {
-            reporter.Line(AboutInput(jobs[i].Input, error.what()));
+    BatchReport report(jobs, streams, reporter);
+    {
+        const std::size_t threads = WorkerThreads(jobs.size());
+        std::vector<TConversionState> conversions(std::max<std::size_t>(threads, 1));
+        // While one chunk is committed, the workers make the next.
+        OrderedPool<JobOutcome> pool(jobs.size(), threads, PicturesPerCommit,
+                                     [&](std::size_t index, std::size_t worker) {
+                                         return RunJob(options, jobs[index], conversions[worker]);
+                                     });
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (!report.Empty()) {
+                const auto deadline = report.FirstAdded() + LongestCommitDelay;
+                if (std::chrono::steady_clock::now() >= deadline || !pool.WaitNext(deadline)) {
+                    report.Commit();
+                }
+            }
+            if (report.Empty()) {
+                report.ShowNext();
+            }
+            report.Add(pool.TakeNext());
+            if (report.Size() == PicturesPerCommit) {
+                report.Commit();
+            }
         }
-        if (result != ExitSuccess) {
-            ++failed;
-            // A usage problem of one input outweighs a failure of another.
-            status = std::max(status, result);
-        }
+        report.Commit();
     }
     if (jobs.size() > 1 && !options.Quiet) {
-        reporter.Line(BatchSummary(jobs.size() - failed, failed, options.Unpack));
+        reporter.Line(BatchSummary(jobs.size() - report.Failed(), report.Failed(), options.Unpack));
     }
-    return status;
+    return report.Status();
 }
 
 } // namespace dithora::cli

@@ -21,7 +21,8 @@ std::string WriteFailureText(const std::string& shownPath, const FileWriteStatus
 std::optional<std::string> OutputGroup::Add(const std::string& path, const std::string& shownPath,
                                             std::string_view bytes) {
     std::unique_ptr<PendingFile> pending;
-    const FileWriteStatus status = PendingFile::Prepare(path, bytes, pending);
+    const FileWriteStatus status =
+        PendingFile::Prepare(path, bytes, pending, TemporaryFiles::UnnamedWhereSupported, flush_);
     if (status.Result != FileWriteResult::Written) {
         return WriteFailureText(shownPath, status);
     }
@@ -39,17 +40,29 @@ std::optional<std::string> OutputGroup::ReadBack(std::size_t index) const {
 }
 
 std::optional<std::string> OutputGroup::Commit() {
-    std::vector<PendingFile*> files;
-    for (const auto& file : files_) {
-        files.push_back(file.get());
+    OutputGroup* const groups[] = {this};
+    return std::move(CommitEach(groups).front());
+}
+
+std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<OutputGroup* const> groups) {
+    std::vector<std::vector<PendingFile*>> files(groups.size());
+    std::vector<CommitGroup> commits(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (const auto& file : groups[g]->files_) {
+            files[g].push_back(file.get());
+        }
+        commits[g].Files = files[g];
     }
-    std::size_t failed = 0;
-    const FileWriteStatus status = CommitTogether(files, &failed);
-    files_.clear();
-    if (status.Result == FileWriteResult::Written) {
-        return std::nullopt;
+    CommitGroups(commits);
+    std::vector<std::optional<std::string>> failures(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (commits[g].Status.Result != FileWriteResult::Written) {
+            failures[g] = WriteFailureText(groups[g]->shownPaths_[commits[g].Failed], commits[g].Status);
+        }
+        groups[g]->files_.clear();
+        groups[g]->shownPaths_.clear();
     }
-    return WriteFailureText(shownPaths_[failed], status);
+    return failures;
 }
 
 std::optional<std::string> ReplaceFile(const std::string& path, const std::string& shownPath,

@@ -208,7 +208,8 @@ struct PendingFile::State {
     bool Unnamed = false;       // atomic: created with O_TMPFILE and not yet linked
     bool NamedAsTarget = false; // atomic: linked straight to a name that was free
     bool ReplacesExisting = false;
-    std::string Bytes; // in place: written at the commit
+    bool Flushed = false; // atomic: the bytes are on the disk
+    std::string Bytes;    // in place: written at the commit
     std::mt19937 Random{std::random_device{}()};
 
     // Gives the file a name in its folder: the target's own where it was free, else a temporary one.
@@ -333,7 +334,8 @@ FileWriteStatus PendingFile::ReadBack(std::string& bytes) const {
 }
 
 FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view bytes,
-                                     std::unique_ptr<PendingFile>& pending, TemporaryFiles temporaries) {
+                                     std::unique_ptr<PendingFile>& pending, TemporaryFiles temporaries,
+                                     FlushTiming flush) {
     pending.reset();
     Target target;
     if (const FileWriteStatus resolved = ResolveTarget(path, target);
@@ -420,8 +422,15 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
         static_cast<void>(::fchmod(state->File.Get(), target.Info.st_mode & 07777));
     }
     int error = WriteAll(state->File.Get(), bytes);
-    if (error == 0 && ::fsync(state->File.Get()) != 0) {
-        error = errno;
+    if (error == 0 && flush == FlushTiming::OnPrepare) {
+        if (::fsync(state->File.Get()) != 0) {
+            error = errno;
+        }
+        state->Flushed = error == 0;
+    } else if (error == 0) {
+        // Starts the bytes on their way to the disk without waiting, so that the flush at the commit
+        // finds them written or nearly; a failure here only leaves that flush more to do.
+        static_cast<void>(::sync_file_range(state->File.Get(), 0, 0, SYNC_FILE_RANGE_WRITE));
     }
     if (error != 0) {
         state->Unname(); // a named temporary file goes; an unnamed one goes with its descriptor
@@ -432,57 +441,96 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
 }
 
 FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed) {
-    FileWriteStatus first;
-    const auto note = [&](std::size_t index, const FileWriteStatus& status) {
-        if (status.Result != FileWriteResult::Written && first.Result == FileWriteResult::Written) {
-            first = status;
-            if (failed != nullptr) {
-                *failed = index;
-            }
+    CommitGroup group{files, {}, 0};
+    CommitGroups({&group, 1});
+    if (failed != nullptr && group.Status.Result != FileWriteResult::Written) {
+        *failed = group.Failed;
+    }
+    return group.Status;
+}
+
+void CommitGroups(std::span<CommitGroup> groups) {
+    const auto note = [](CommitGroup& group, std::size_t index, const FileWriteStatus& status) {
+        if (status.Result != FileWriteResult::Written && group.Status.Result == FileWriteResult::Written) {
+            group.Status = status;
+            group.Failed = index;
         }
     };
-    for (std::size_t i = 0; i < files.size() && first.Result == FileWriteResult::Written; ++i) {
-        if (files[i]->state_->Mode == ReplaceMode::InPlace) {
-            note(i, files[i]->state_->WriteInPlace());
+    const auto unflushed = [](const PendingFile* file) {
+        return file->state_->Mode == ReplaceMode::Atomic && !file->state_->Flushed;
+    };
+    for (CommitGroup& group : groups) {
+        group.Status = {};
+        group.Failed = 0;
+    }
+    // Every flush is started before any is waited for: the disk then writes them in a few strides.
+    for (const CommitGroup& group : groups) {
+        for (PendingFile* file : group.Files) {
+            if (unflushed(file)) {
+                static_cast<void>(::sync_file_range(file->state_->File.Get(), 0, 0, SYNC_FILE_RANGE_WRITE));
+            }
         }
     }
-    for (std::size_t i = 0; i < files.size() && first.Result == FileWriteResult::Written; ++i) {
-        if (files[i]->state_->Mode == ReplaceMode::Atomic) {
-            note(i, files[i]->state_->GiveName());
+    for (CommitGroup& group : groups) {
+        for (std::size_t i = 0; i < group.Files.size() && group.Status.Result == FileWriteResult::Written;
+             ++i) {
+            if (unflushed(group.Files[i])) {
+                PendingFile::State& state = *group.Files[i]->state_;
+                if (::fsync(state.File.Get()) != 0) {
+                    note(group, i, Failure(FileWriteResult::WriteFailed, errno));
+                } else {
+                    state.Flushed = true;
+                }
+            }
         }
     }
-    if (first.Result != FileWriteResult::Written) {
-        for (PendingFile* file : files) {
-            file->state_->Unname();
+    std::vector<const PendingFile::State*> renamed; // atomic files whose folders take new names
+    for (CommitGroup& group : groups) {
+        const std::span<PendingFile* const> files = group.Files;
+        for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
+            if (files[i]->state_->Mode == ReplaceMode::InPlace) {
+                note(group, i, files[i]->state_->WriteInPlace());
+            }
         }
-    } else {
+        for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
+            if (files[i]->state_->Mode == ReplaceMode::Atomic) {
+                note(group, i, files[i]->state_->GiveName());
+            }
+        }
+        if (group.Status.Result != FileWriteResult::Written) {
+            for (PendingFile* file : files) {
+                file->state_->Unname();
+            }
+            continue;
+        }
         // The renames follow one another with nothing slow between them, so a kill leaves at most one
         // temporary name, and only for the instant between two of them.
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (files[i]->state_->Mode == ReplaceMode::Atomic) {
-                note(i, files[i]->state_->Publish());
-            }
-        }
-        // Then each folder once makes its new names durable. The files are in place whatever this
-        // returns, so a failure here is not reported as a failed write.
-        std::vector<std::pair<dev_t, ino_t>> synced;
-        for (PendingFile* file : files) {
-            const PendingFile::State& state = *file->state_;
-            struct stat folder {};
-            if (state.Mode != ReplaceMode::Atomic || ::fstat(state.Folder.Get(), &folder) != 0) {
-                continue;
-            }
-            const std::pair<dev_t, ino_t> identity{folder.st_dev, folder.st_ino};
-            if (std::find(synced.begin(), synced.end(), identity) == synced.end()) {
-                static_cast<void>(::fsync(state.Folder.Get()));
-                synced.push_back(identity);
+                note(group, i, files[i]->state_->Publish());
+                renamed.push_back(files[i]->state_.get());
             }
         }
     }
-    for (PendingFile* file : files) {
-        file->state_.reset();
+    // Then each folder once makes its new names durable. The files are in place whatever this
+    // returns, so a failure here is not reported as a failed write.
+    std::vector<std::pair<dev_t, ino_t>> synced;
+    for (const PendingFile::State* state : renamed) {
+        struct stat folder {};
+        if (::fstat(state->Folder.Get(), &folder) != 0) {
+            continue;
+        }
+        const std::pair<dev_t, ino_t> identity{folder.st_dev, folder.st_ino};
+        if (std::find(synced.begin(), synced.end(), identity) == synced.end()) {
+            static_cast<void>(::fsync(state->Folder.Get()));
+            synced.push_back(identity);
+        }
     }
-    return first;
+    for (const CommitGroup& group : groups) {
+        for (PendingFile* file : group.Files) {
+            file->state_.reset();
+        }
+    }
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
