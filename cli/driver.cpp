@@ -424,7 +424,7 @@ JobOutcome FailureOutcome(std::string line, int status = ExitFailure) {
 
 // state is the conversion of one worker: each picture admitted into it replaces the last, and its
 // level buffer is reused, so a batch does not give memory back and fault it in again a picture.
-JobOutcome ConvertOne(const Options& options, const Job& job, TConversionState& state) {
+JobOutcome ConvertOne(const Options& options, const Job& job, TConversionState& state, FlushTiming flush) {
     if (auto problem = LoadAndConvert(options, job, state)) {
         JobOutcome outcome;
         outcome.Problem = std::move(problem);
@@ -438,10 +438,8 @@ JobOutcome ConvertOne(const Options& options, const Job& job, TConversionState& 
     ExportProduct product = BuildProduct(options, job, state, choices);
 
     JobOutcome outcome;
-    if (job.Output == StandardOutput) {
-        // A preview beside an export to standard output is on the disk before that export is written.
-        outcome.Outputs = OutputGroup(FlushTiming::OnPrepare);
-    }
+    // A preview beside an export to standard output is on the disk before that export is written.
+    outcome.Outputs = OutputGroup(job.Output == StandardOutput ? FlushTiming::OnPrepare : flush);
     if (const auto failure = PrepareOutputs(options, job, state, product, outcome.Outputs)) {
         return FailureOutcome(*failure);
     }
@@ -468,7 +466,7 @@ JobOutcome ConvertOne(const Options& options, const Job& job, TConversionState& 
     return outcome;
 }
 
-JobOutcome UnpackOne(const Options& options, const Job& job) {
+JobOutcome UnpackOne(const Options& options, const Job& job, FlushTiming flush) {
     const auto file = ReadWholeFile(job.Input);
     if (!file) {
         return FailureOutcome(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
@@ -482,6 +480,7 @@ JobOutcome UnpackOne(const Options& options, const Job& job) {
     const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
     const std::string shownPath = Shown(job.Output);
     JobOutcome outcome;
+    outcome.Outputs = OutputGroup(flush);
     if (job.Output == StandardOutput) {
         outcome.ForStandardOutput = std::string(bytes);
     } else if (const auto failure = outcome.Outputs.Add(job.Output, shownPath, bytes)) {
@@ -494,9 +493,9 @@ JobOutcome UnpackOne(const Options& options, const Job& job) {
     return outcome;
 }
 
-JobOutcome RunJob(const Options& options, const Job& job, TConversionState& state) {
+JobOutcome RunJob(const Options& options, const Job& job, TConversionState& state, FlushTiming flush) {
     try {
-        return options.Unpack ? UnpackOne(options, job) : ConvertOne(options, job, state);
+        return options.Unpack ? UnpackOne(options, job, flush) : ConvertOne(options, job, state, flush);
     } catch (const std::bad_alloc&) {
         return FailureOutcome(AboutInput(job.Input, OutOfMemoryText));
     } catch (const std::exception& error) {
@@ -504,20 +503,13 @@ JobOutcome RunJob(const Options& options, const Job& job, TConversionState& stat
     }
 }
 
-// Threads converting a batch: one a core, but a few at most, since the disk, not the processor, soon
-// sets the pace; none (the reporting thread converts) for a single input.
-std::size_t WorkerThreads(std::size_t jobCount) {
-    constexpr std::size_t MostThreads = 4;
+// Threads converting a batch: one a core, a few at most since the disk soon sets the pace; none (the
+// reporting thread converts) for a single input.
+std::size_t WorkerThreads(std::size_t jobCount, std::size_t mostThreads) {
     const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({cores, MostThreads, jobCount});
+    const std::size_t threads = std::min({cores, mostThreads, jobCount});
     return threads > 1 ? threads : 0;
 }
-
-// Pictures committed at once: their files flushed together and their folders synced once. Enough to
-// spread the disk's waits thinly over the pictures; few enough that open files and memory stay small
-// and messages come soon, and a chunk is committed early when its first picture has waited long.
-constexpr std::size_t PicturesPerCommit = 64;
-constexpr std::chrono::milliseconds LongestCommitDelay{200};
 
 // Reports the jobs of a batch in input order, once their outputs are on the disk.
 class BatchReport {
@@ -624,7 +616,7 @@ std::string UsageMessage(const std::string& reason) {
     return "dithora-convert: " + reason + "\nTry 'dithora-convert --help' for more information.\n";
 }
 
-int RunConverter(const Options& options, DriverStreams& streams) {
+int RunConverter(const Options& options, DriverStreams& streams, const BatchSettings& batch) {
     auto planned = PlanJobs(options);
     if (const auto* reason = std::get_if<std::string>(&planned)) {
         streams.Err << UsageMessage(*reason) << std::flush;
@@ -634,16 +626,18 @@ int RunConverter(const Options& options, DriverStreams& streams) {
     Reporter reporter(streams, jobs.size(), options.Quiet);
     BatchReport report(jobs, streams, reporter);
     {
-        const std::size_t threads = WorkerThreads(jobs.size());
+        const std::size_t threads = WorkerThreads(jobs.size(), batch.MostThreads);
+        const std::size_t perCommit = std::max<std::size_t>(batch.PicturesPerCommit, 1);
+        const FlushTiming flush = batch.FlushWhenWritten ? FlushTiming::OnPrepare : FlushTiming::OnCommit;
         std::vector<TConversionState> conversions(std::max<std::size_t>(threads, 1));
-        // While one chunk is committed, the workers make the next.
-        OrderedPool<JobOutcome> pool(jobs.size(), threads, PicturesPerCommit,
+        // As many made ahead as one commit takes, so the workers make the next chunk during a commit.
+        OrderedPool<JobOutcome> pool(jobs.size(), threads, perCommit,
                                      [&](std::size_t index, std::size_t worker) {
-                                         return RunJob(options, jobs[index], conversions[worker]);
+                                         return RunJob(options, jobs[index], conversions[worker], flush);
                                      });
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             if (!report.Empty()) {
-                const auto deadline = report.FirstAdded() + LongestCommitDelay;
+                const auto deadline = report.FirstAdded() + batch.LongestCommitDelay;
                 if (std::chrono::steady_clock::now() >= deadline || !pool.WaitNext(deadline)) {
                     report.Commit();
                 }
@@ -652,7 +646,7 @@ int RunConverter(const Options& options, DriverStreams& streams) {
                 report.ShowNext();
             }
             report.Add(pool.TakeNext());
-            if (report.Size() == PicturesPerCommit) {
+            if (report.Size() >= perCommit) {
                 report.Commit();
             }
         }

@@ -1,12 +1,16 @@
 #include "export/file_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <linux/magic.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -194,6 +198,34 @@ bool FolderRefusesNewFiles(int error) {
 // Errors of O_TMPFILE that say the file system lacks it.
 bool UnnamedFilesUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Flushes waited for at once: a disk takes the flushes waiting for it together, so a few threads
+// each waiting for one take little more time than one.
+constexpr std::size_t MostFlushThreads = 4;
+
+// fsync of every descriptor fileAt(k), k < count; each one's errno, or 0 where it succeeded.
+std::vector<int> FlushAll(std::size_t count, const std::function<int(std::size_t)>& fileAt) {
+    std::vector<int> errors(count, 0);
+    std::atomic<std::size_t> next{0};
+    const auto flush = [&] {
+        for (std::size_t k = next++; k < count; k = next++) {
+            errors[k] = ::fsync(fileAt(k)) == 0 ? 0 : errno;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(count, MostFlushThreads); ++t) {
+        try {
+            helpers.emplace_back(flush);
+        } catch (const std::system_error&) {
+            break; // the threads started so far and this one do the rest
+        }
+    }
+    flush();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return errors;
 }
 
 } // namespace
@@ -471,17 +503,23 @@ void CommitGroups(std::span<CommitGroup> groups) {
             }
         }
     }
-    for (CommitGroup& group : groups) {
-        for (std::size_t i = 0; i < group.Files.size() && group.Status.Result == FileWriteResult::Written;
-             ++i) {
-            if (unflushed(group.Files[i])) {
-                PendingFile::State& state = *group.Files[i]->state_;
-                if (::fsync(state.File.Get()) != 0) {
-                    note(group, i, Failure(FileWriteResult::WriteFailed, errno));
-                } else {
-                    state.Flushed = true;
-                }
+    std::vector<std::pair<std::size_t, std::size_t>> toFlush; // group, file
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (std::size_t i = 0; i < groups[g].Files.size(); ++i) {
+            if (unflushed(groups[g].Files[i])) {
+                toFlush.emplace_back(g, i);
             }
+        }
+    }
+    const std::vector<int> errors = FlushAll(toFlush.size(), [&](std::size_t k) {
+        return groups[toFlush[k].first].Files[toFlush[k].second]->state_->File.Get();
+    });
+    for (std::size_t k = 0; k < toFlush.size(); ++k) {
+        const auto [g, i] = toFlush[k];
+        if (errors[k] != 0) {
+            note(groups[g], i, Failure(FileWriteResult::WriteFailed, errors[k]));
+        } else {
+            groups[g].Files[i]->state_->Flushed = true;
         }
     }
     std::vector<const PendingFile::State*> renamed; // atomic files whose folders take new names
