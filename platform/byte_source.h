@@ -35,7 +35,9 @@ private:
     std::size_t position_ = 0;
 };
 
-// A regular file, opened for reading. Throws EFOpenError when it can't be opened.
+// A regular file, opened for reading. Throws EFOpenError when it can't be opened. Reads are served
+// from a window of the file held in memory, so a decoder's small reads and its seeks between rows
+// (backwards, for a bottom-up BMP) cost a system call only when they leave the window.
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& fileName);
@@ -47,8 +49,15 @@ public:
     std::uint64_t Size() const override { return size_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    // Fills the window with the file's bytes from start; how many there were.
+    std::size_t Fill(std::uint64_t start);
+
+    int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    std::vector<std::uint8_t> window_; // the file's bytes [windowStart_, windowStart_ + windowLength_)
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
 };
 
 // Streams that can't seek (pipes, terminals, standard input) are read once into memory, at most this
