@@ -39,7 +39,19 @@ struct Job {
     std::string Output; // "-" or an absolute path
     OutputFormat Format = OutputFormat::Asm;
     PictureFileType PictureType = PictureFileType::Png; // --unpack only
+    // Standard input, a pipe, a device or a socket: read as it comes, perhaps waiting for a writer
+    // that waits for the messages before it.
+    bool StreamInput = false;
 };
+
+bool IsStream(const std::string& input) {
+    if (input == StandardInput) {
+        return true;
+    }
+    std::error_code error;
+    const fs::file_status status = fs::status(input, error);
+    return fs::is_fifo(status) || fs::is_character_file(status) || fs::is_socket(status);
+}
 
 class Reporter {
 public:
@@ -162,6 +174,7 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
     for (const auto& input : options.Inputs) {
         Job job;
         job.Input = input;
+        job.StreamInput = IsStream(input);
         std::string output;
         if (options.Output && !intoFolder) {
             output = *options.Output;
@@ -626,7 +639,11 @@ int RunConverter(const Options& options, DriverStreams& streams, const BatchSett
     Reporter reporter(streams, jobs.size(), options.Quiet);
     BatchReport report(jobs, streams, reporter);
     {
-        const std::size_t threads = WorkerThreads(jobs.size(), batch.MostThreads);
+        // Streams are read one after another in input order, as the one-at-a-time run reads them,
+        // each once the messages before it are out.
+        const bool readsStreams =
+            std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.StreamInput; });
+        const std::size_t threads = readsStreams ? 0 : WorkerThreads(jobs.size(), batch.MostThreads);
         const std::size_t perCommit = std::max<std::size_t>(batch.PicturesPerCommit, 1);
         const FlushTiming flush = batch.FlushWhenWritten ? FlushTiming::OnPrepare : FlushTiming::OnCommit;
         std::vector<TConversionState> conversions(std::max<std::size_t>(threads, 1));
@@ -636,6 +653,9 @@ int RunConverter(const Options& options, DriverStreams& streams, const BatchSett
                                          return RunJob(options, jobs[index], conversions[worker], flush);
                                      });
         for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (jobs[i].StreamInput && !report.Empty()) {
+                report.Commit();
+            }
             if (!report.Empty()) {
                 const auto deadline = report.FirstAdded() + batch.LongestCommitDelay;
                 if (std::chrono::steady_clock::now() >= deadline || !pool.WaitNext(deadline)) {

@@ -8,9 +8,12 @@
 #include "cli_test_support.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace dithora::test {
 namespace {
@@ -248,6 +251,66 @@ TEST_F(Batch, ThreadsAndChunksChangeNothingPrintedOrWritten) {
         const BatchRun shown = batch.Run(flags, cli::OneAtATime, true);
         EXPECT_EQ(shown.Err.find("\r[150/150] ") != std::string::npos, !quiet);
         EXPECT_EQ(batch.Run(flags, {}, true).Err, shown.Err);
+    }
+}
+
+// Messages as they are printed, for a test to wait on from another thread.
+class WatchedText : public std::streambuf {
+public:
+    // Whether text has turned up by the deadline.
+    bool WaitFor(const std::string& text, std::chrono::seconds timeout) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return text_.find(text) != std::string::npos; });
+    }
+    std::string Text() {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            const std::lock_guard lock(mutex_);
+            text_ += traits_type::to_char_type(c);
+        }
+        changed_.notify_all();
+        return c;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string text_;
+};
+
+// A pipe among the inputs is read in its turn, once the messages before it are out, however long the
+// batch may wait to commit: its writer may be waiting for them.
+TEST_F(Batch, APipeIsReadAfterTheMessagesBeforeIt) {
+    fs::create_directories(Dir / "out");
+    WriteBmp(Dir / "a.bmp", MixedPicture(16, 4));
+    WriteBmp(Dir / "c.bmp", MixedPicture(24, 4));
+    ASSERT_EQ(::mkfifo(Path("b.bmp").c_str(), 0600), 0);
+    cli::Options options;
+    options.Output = Path("out");
+    options.Inputs = {Path("a.bmp"), Path("b.bmp"), Path("c.bmp")};
+    WatchedText watched;
+    std::ostream err(&watched);
+    std::ostringstream out;
+    cli::DriverStreams streams{out, err, false};
+    int status = -1;
+    std::thread batch([&] {
+        status = cli::RunConverter(options, streams, {4, 64, std::chrono::hours{1}, false});
+    });
+    const bool first = watched.WaitFor(Path("out/a.asm"), std::chrono::seconds{20});
+    WriteFile(Dir / "b.bmp", EncodeBmp(MixedPicture(8, 4))); // opening the pipe lets the batch go on
+    batch.join();
+    EXPECT_TRUE(first) << "the batch read the pipe before reporting what came before it";
+    EXPECT_EQ(status, cli::ExitSuccess) << watched.Text();
+    const std::vector<std::string> lines = LinesOf(watched.Text());
+    ASSERT_EQ(lines.size(), 4U) << watched.Text();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(lines[i].find(Path(std::string("out/") + "abc"[i] + ".asm")), std::string::npos)
+            << lines[i];
     }
 }
 
