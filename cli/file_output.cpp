@@ -39,11 +39,6 @@ std::optional<std::string> OutputGroup::ReadBack(std::size_t index) const {
     return bytes;
 }
 
-std::optional<std::string> OutputGroup::Commit() {
-    OutputGroup* const groups[] = {this};
-    return std::move(CommitEach(groups).front());
-}
-
 std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<OutputGroup* const> groups) {
     std::vector<std::vector<PendingFile*>> files(groups.size());
     std::vector<CommitGroup> commits(groups.size());
@@ -63,16 +58,6 @@ std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<Output
         groups[g]->shownPaths_.clear();
     }
     return failures;
-}
-
-std::optional<std::string> ReplaceFile(const std::string& path, const std::string& shownPath,
-                                       std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const FileWriteStatus status = WriteFileSafely(path, text);
-    if (status.Result == FileWriteResult::Written) {
-        return std::nullopt;
-    }
-    return WriteFailureText(shownPath, status);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -24,7 +24,8 @@ inline constexpr const char* WritingErrorPrefix = texts::WriteFailed.data();
 std::string WriteFailureText(const std::string& shownPath, const FileWriteStatus& status);
 
 // The outputs of one input, committed together or not at all. Their bytes are flushed to the disk by
-// the commit, so that groups committed at once wait for the disk together.
+// the commit (so that groups committed at once wait for the disk together), or with OnPrepare as each
+// is added.
 class OutputGroup {
 public:
     explicit OutputGroup(FlushTiming flush = FlushTiming::OnCommit) : flush_(flush) {}
@@ -34,8 +35,6 @@ public:
                                    std::string_view bytes);
     // What the output added at index will hold, read back (see PendingFile::ReadBack).
     std::optional<std::string> ReadBack(std::size_t index) const;
-    // Replaces every target; the failure message if that failed.
-    std::optional<std::string> Commit();
     // Commits each group on its own, in order (see CommitGroups): every file is flushed once and each
     // folder synced once for all of them, so a group reported committed is on the disk. The failure
     // message of each group, or nothing for a group committed.
@@ -46,10 +45,6 @@ private:
     std::vector<std::unique_ptr<PendingFile>> files_;
     std::vector<std::string> shownPaths_;
 };
-
-// One output on its own; the failure message if it failed.
-std::optional<std::string> ReplaceFile(const std::string& path, const std::string& shownPath,
-                                       std::span<const std::uint8_t> bytes);
 
 // All of a file's bytes, or nothing if it can't be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -447,11 +447,19 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
     if (target.Exists) {
         // The replacement keeps the owner, the group and the permission bits of the file it replaces,
         // as far as this process may set them; not being allowed to loses no data. The owner is set
-        // first: changing it clears the set-user-ID and set-group-ID bits.
-        if (::fchown(state->File.Get(), target.Info.st_uid, target.Info.st_gid) != 0) {
-            static_cast<void>(::fchown(state->File.Get(), static_cast<uid_t>(-1), target.Info.st_gid));
+        // first: changing it clears the set-user-ID and set-group-ID bits. What the new file already
+        // has is left alone, sparing its inode a change to write.
+        struct stat made {};
+        const bool known = ::fstat(state->File.Get(), &made) == 0;
+        if (!known || made.st_uid != target.Info.st_uid || made.st_gid != target.Info.st_gid) {
+            if (::fchown(state->File.Get(), target.Info.st_uid, target.Info.st_gid) != 0) {
+                static_cast<void>(::fchown(state->File.Get(), static_cast<uid_t>(-1), target.Info.st_gid));
+            }
+            made.st_mode = 0; // the owner's change may have cleared bits
         }
-        static_cast<void>(::fchmod(state->File.Get(), target.Info.st_mode & 07777));
+        if (!known || (made.st_mode & 07777) != (target.Info.st_mode & 07777)) {
+            static_cast<void>(::fchmod(state->File.Get(), target.Info.st_mode & 07777));
+        }
     }
     int error = WriteAll(state->File.Get(), bytes);
     if (error == 0 && flush == FlushTiming::OnPrepare) {
