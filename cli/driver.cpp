@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <new>
+#include <sys/resource.h>
+#include <system_error>
 #include <thread>
 
 namespace dithora::cli {
@@ -524,11 +527,32 @@ std::size_t WorkerThreads(std::size_t jobCount, std::size_t mostThreads) {
     return threads > 1 ? threads : 0;
 }
 
+// Pictures whose files a batch may hold open at once, within the process's limit on open files: each
+// holds up to four (an export and a preview, each with the file it replaces), and some are left for
+// reading the inputs and for the folders.
+std::size_t PicturesOpenAtOnce() {
+    constexpr rlim_t DescriptorsAPicture = 4;
+    constexpr rlim_t Spare = 32;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    return limit.rlim_cur > Spare ? static_cast<std::size_t>((limit.rlim_cur - Spare) / DescriptorsAPicture)
+                                  : 0;
+}
+
 // Reports the jobs of a batch in input order, once their outputs are on the disk.
 class BatchReport {
 public:
     BatchReport(const std::vector<Job>& jobs, DriverStreams& streams, Reporter& reporter)
         : jobs_(jobs), streams_(streams), reporter_(reporter) {}
+    ~BatchReport() {
+        if (closer_.joinable()) {
+            closer_.join();
+        }
+    }
+    BatchReport(const BatchReport&) = delete;
+    BatchReport& operator=(const BatchReport&) = delete;
 
     std::size_t Failed() const { return failed_; }
     int Status() const { return status_; }
@@ -559,8 +583,9 @@ public:
             }
         }
         std::vector<std::optional<std::string>> failures;
+        ReplacedFiles replaced;
         try {
-            failures = OutputGroup::CommitEach(groups);
+            failures = OutputGroup::CommitEach(groups, replaced);
         } catch (const std::bad_alloc&) {
             failures.assign(groups.size(), std::nullopt);
             Fail(OutOfMemoryText);
@@ -589,6 +614,7 @@ public:
             ++reported_;
         }
         waiting_.clear();
+        CloseLater(std::move(replaced));
     }
 
     // The progress line of the next job to be reported.
@@ -599,6 +625,22 @@ public:
     }
 
 private:
+    // Closes the files a commit replaced on a thread of their own, while the next chunk is made and
+    // committed: freeing a replaced file's blocks costs more than its replacement.
+    void CloseLater(ReplacedFiles files) {
+        if (closer_.joinable()) {
+            closer_.join();
+        }
+        if (files.Size() == 0) {
+            return;
+        }
+        try {
+            closer_ = std::thread([files = std::move(files)]() mutable { files.Close(); });
+        } catch (const std::system_error&) {
+            // No thread: they close here.
+        }
+    }
+
     // Every waiting outcome not failed yet fails with text, nothing committed.
     void Fail(const std::string& text) {
         for (std::size_t i = 0; i < waiting_.size(); ++i) {
@@ -616,6 +658,7 @@ private:
     std::size_t reported_ = 0;
     std::size_t failed_ = 0;
     int status_ = ExitSuccess;
+    std::thread closer_;
 };
 
 } // namespace
@@ -644,7 +687,9 @@ int RunConverter(const Options& options, DriverStreams& streams, const BatchSett
         const bool readsStreams =
             std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.StreamInput; });
         const std::size_t threads = readsStreams ? 0 : WorkerThreads(jobs.size(), batch.MostThreads);
-        const std::size_t perCommit = std::max<std::size_t>(batch.PicturesPerCommit, 1);
+        // A chunk being committed, the next one being made and the files of the last one being closed.
+        const std::size_t perCommit =
+            std::max<std::size_t>(std::min(batch.PicturesPerCommit, PicturesOpenAtOnce() / 3), 1);
         const FlushTiming flush = batch.FlushWhenWritten ? FlushTiming::OnPrepare : FlushTiming::OnCommit;
         std::vector<TConversionState> conversions(std::max<std::size_t>(threads, 1));
         // As many made ahead as one commit takes, so the workers make the next chunk during a commit.

@@ -39,7 +39,8 @@ std::optional<std::string> OutputGroup::ReadBack(std::size_t index) const {
     return bytes;
 }
 
-std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<OutputGroup* const> groups) {
+std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<OutputGroup* const> groups,
+                                                                ReplacedFiles& replaced) {
     std::vector<std::vector<PendingFile*>> files(groups.size());
     std::vector<CommitGroup> commits(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -48,7 +49,7 @@ std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<Output
         }
         commits[g].Files = files[g];
     }
-    CommitGroups(commits);
+    CommitGroups(commits, &replaced);
     std::vector<std::optional<std::string>> failures(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (commits[g].Status.Result != FileWriteResult::Written) {

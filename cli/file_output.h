@@ -37,8 +37,10 @@ public:
     std::optional<std::string> ReadBack(std::size_t index) const;
     // Commits each group on its own, in order (see CommitGroups): every file is flushed once and each
     // folder synced once for all of them, so a group reported committed is on the disk. The failure
-    // message of each group, or nothing for a group committed.
-    static std::vector<std::optional<std::string>> CommitEach(std::span<OutputGroup* const> groups);
+    // message of each group, or nothing for a group committed. The files replaced are left open in
+    // replaced, to be closed at leisure.
+    static std::vector<std::optional<std::string>> CommitEach(std::span<OutputGroup* const> groups,
+                                                              ReplacedFiles& replaced);
 
 private:
     FlushTiming flush_;

@@ -240,8 +240,10 @@ struct PendingFile::State {
     bool Unnamed = false;       // atomic: created with O_TMPFILE and not yet linked
     bool NamedAsTarget = false; // atomic: linked straight to a name that was free
     bool ReplacesExisting = false;
-    bool Flushed = false; // atomic: the bytes are on the disk
-    std::string Bytes;    // in place: written at the commit
+    bool Flushed = false;   // atomic: the bytes are on the disk
+    Descriptor Replaced;    // atomic: the file the target names now, open until the commit is done
+    bool Published = false; // atomic: the target's name is the new file's
+    std::string Bytes;      // in place: written at the commit
     std::mt19937 Random{std::random_device{}()};
 
     // Gives the file a name in its folder: the target's own where it was free, else a temporary one.
@@ -308,6 +310,7 @@ struct PendingFile::State {
             TemporaryName.clear();
         }
         NamedAsTarget = false;
+        Published = true;
         File.Reset();
         return {};
     }
@@ -445,6 +448,7 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
     }
 
     if (target.Exists) {
+        state->Replaced = std::move(existing);
         // The replacement keeps the owner, the group and the permission bits of the file it replaces,
         // as far as this process may set them; not being allowed to loses no data. The owner is set
         // first: changing it clears the set-user-ID and set-group-ID bits. What the new file already
@@ -482,14 +486,38 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
 
 FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed) {
     CommitGroup group{files, {}, 0};
-    CommitGroups({&group, 1});
+    CommitGroups({&group, 1}, nullptr);
     if (failed != nullptr && group.Status.Result != FileWriteResult::Written) {
         *failed = group.Failed;
     }
     return group.Status;
 }
 
-void CommitGroups(std::span<CommitGroup> groups) {
+ReplacedFiles::ReplacedFiles(ReplacedFiles&& other) noexcept : descriptors_(std::move(other.descriptors_)) {
+    other.descriptors_.clear();
+}
+
+ReplacedFiles& ReplacedFiles::operator=(ReplacedFiles&& other) noexcept {
+    if (this != &other) {
+        Close();
+        descriptors_ = std::move(other.descriptors_);
+        other.descriptors_.clear();
+    }
+    return *this;
+}
+
+ReplacedFiles::~ReplacedFiles() {
+    Close();
+}
+
+void ReplacedFiles::Close() {
+    for (const int fd : descriptors_) {
+        ::close(fd);
+    }
+    descriptors_.clear();
+}
+
+void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced) {
     const auto note = [](CommitGroup& group, std::size_t index, const FileWriteStatus& status) {
         if (status.Result != FileWriteResult::Written && group.Status.Result == FileWriteResult::Written) {
             group.Status = status;
@@ -574,6 +602,10 @@ void CommitGroups(std::span<CommitGroup> groups) {
     }
     for (const CommitGroup& group : groups) {
         for (PendingFile* file : group.Files) {
+            if (replaced != nullptr && file->state_->Replaced.Valid() && file->state_->Published) {
+                replaced->descriptors_.push_back(file->state_->Replaced.Get());
+                file->state_->Replaced.Release();
+            }
             file->state_.reset();
         }
     }

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dithora {
 
@@ -70,11 +71,29 @@ struct CommitGroup {
     std::size_t Failed = 0; // and the index in Files of the file it came from
 };
 
+// The files that commits replaced, still open. The last close of a replaced file frees its blocks,
+// which on some file systems takes longer than the whole replacement; holding them lets a caller
+// close them on another thread. Closed when destroyed.
+class ReplacedFiles {
+public:
+    ReplacedFiles() = default;
+    ReplacedFiles(ReplacedFiles&& other) noexcept;
+    ReplacedFiles& operator=(ReplacedFiles&& other) noexcept;
+    ~ReplacedFiles();
+    void Close();
+    std::size_t Size() const { return descriptors_.size(); }
+
+private:
+    friend void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced);
+    std::vector<int> descriptors_;
+};
+
 // Commits each group as CommitTogether would, in order, each on its own: a failing group leaves the
 // others to be committed. Every file not flushed yet is flushed once, all of them before any group is
 // named, and each folder is synced once, after every group's renames: a group whose status is
-// Written on return is on the disk, names and bytes. The files are spent either way.
-void CommitGroups(std::span<CommitGroup> groups);
+// Written on return is on the disk, names and bytes. The files are spent either way; the files they
+// replaced are left open in replaced where given, else closed.
+void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced = nullptr);
 
 // One target made ready to receive its bytes. An atomic target already holds them in its unnamed file,
 // flushed unless the flush is left to the commit; an in-place target is open and untouched. Nothing is
@@ -102,7 +121,7 @@ public:
 
 private:
     explicit PendingFile(std::unique_ptr<State> state);
-    friend void CommitGroups(std::span<CommitGroup> groups);
+    friend void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced);
     std::unique_ptr<State> state_;
 };
 

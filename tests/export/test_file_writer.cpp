@@ -334,7 +334,12 @@ TEST(FileWriter, GroupsCommittedAtOnceStandOrFallAlone) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.asm", "b.png", "c.asm", "d.asm"}));
     std::vector<CommitGroup> groups{{first, {}, 0}, {failing, {}, 0}, {last, {}, 0}};
     groups[0].Status = {FileWriteResult::CannotOpen, EPERM}; // set afresh by the commit
-    CommitGroups(groups);
+    ReplacedFiles replaced;
+    CommitGroups(groups, &replaced);
+    // The old a.asm, b.png and d.asm, still open; c.asm was not replaced, e.asm replaced nothing.
+    EXPECT_EQ(replaced.Size(), 3U);
+    replaced.Close();
+    EXPECT_EQ(replaced.Size(), 0U);
     EXPECT_EQ(groups[0].Status, FileWriteStatus{});
     EXPECT_EQ(groups[1].Status, (FileWriteStatus{FileWriteResult::WriteFailed, ENOSPC}));
     EXPECT_EQ(groups[1].Failed, 1U);
