@@ -19,10 +19,12 @@
 #include <chrono>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <new>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace dithora::cli {
 
@@ -114,6 +116,18 @@ struct FileKey {
     bool operator==(const FileKey& other) const {
         return Identity || other.Identity ? Identity == other.Identity : Text == other.Text;
     }
+    // An order in which equal keys are neighbours: by identity where there is one, else by text.
+    bool operator<(const FileKey& other) const {
+        if (Identity.has_value() != other.Identity.has_value()) {
+            return Identity.has_value();
+        }
+        if (Identity) {
+            return std::tie(Identity->Device, Identity->Inode, Identity->Name, Identity->Stream) <
+                   std::tie(other.Identity->Device, other.Identity->Inode, other.Identity->Name,
+                            other.Identity->Stream);
+        }
+        return Text < other.Text;
+    }
 };
 
 FileKey KeyOf(const std::string& path) {
@@ -136,31 +150,31 @@ std::optional<std::string> FindClash(const Options& options, const std::vector<J
     if (options.Preview) {
         outputs.push_back({KeyOf(Absolute(*options.Preview)), nullptr}); // the path it is written to
     }
+    // Each key with the first output that has it, so that a batch's thousands of outputs are checked
+    // in n log n; the first output in order to meet an earlier one is reported, with that earlier one.
+    std::map<FileKey, std::size_t> first;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i].Key.Stream()) {
             continue;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (outputs[j].Key == outputs[i].Key) {
-                if (outputs[i].Writer == nullptr) {
-                    return "the preview and the output would be the same file: " + Escaped(*options.Preview);
-                }
-                return "inputs " + Escaped(outputs[j].Writer->Input) + " and " +
-                       Escaped(outputs[i].Writer->Input) + " would both be written to " +
-                       Escaped(outputs[i].Writer->Output);
+        const auto [at, added] = first.emplace(outputs[i].Key, i);
+        if (!added) {
+            const std::size_t j = at->second;
+            if (outputs[i].Writer == nullptr) {
+                return "the preview and the output would be the same file: " + Escaped(*options.Preview);
             }
+            return "inputs " + Escaped(outputs[j].Writer->Input) + " and " +
+                   Escaped(outputs[i].Writer->Input) + " would both be written to " +
+                   Escaped(outputs[i].Writer->Output);
         }
     }
     for (const std::string& input : options.Inputs) {
         if (input == StandardInput) {
             continue;
         }
-        const FileKey key = KeyOf(input);
-        for (const Output& output : outputs) {
-            if (!output.Key.Stream() && output.Key == key) {
-                return std::string(output.Writer == nullptr ? "the preview" : "the output") +
-                       " would replace the input " + Escaped(input);
-            }
+        if (const auto at = first.find(KeyOf(input)); at != first.end()) {
+            return std::string(outputs[at->second].Writer == nullptr ? "the preview" : "the output") +
+                   " would replace the input " + Escaped(input);
         }
     }
     return std::nullopt;

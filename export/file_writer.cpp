@@ -115,7 +115,10 @@ FileWriteStatus ResolveTarget(const std::string& path, Target& target) {
     if (NamesAFolder(path, parts)) {
         return Failure(FileWriteResult::CannotOpen, EISDIR);
     }
-    target.Folder = OpenFolders(Descriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path, parts);
+    // An absolute path starts from the root; only a relative one needs the working folder.
+    target.Folder = OpenFolders(
+        path.front() == '/' ? Descriptor() : Descriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        path, parts);
     if (!target.Folder.Valid()) {
         return Failure(FileWriteResult::CannotOpen, errno);
     }

@@ -254,6 +254,45 @@ TEST_F(Batch, ThreadsAndChunksChangeNothingPrintedOrWritten) {
     }
 }
 
+// Among a long batch's outputs, the first one in input order that another before it also names is the
+// usage error, with the first of those before it; then the first input that an output would replace.
+TEST_F(Batch, TheFirstClashInInputOrderIsReported) {
+    fs::create_directories(Dir / "one");
+    fs::create_directories(Dir / "two");
+    fs::create_directories(Dir / "out");
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 300; ++i) {
+        inputs.push_back("one/p" + std::to_string(i) + ".bmp");
+    }
+    // two/p70.bmp and two/p250.bmp meet one/p70.bmp and one/p250.bmp; two/p70 comes first in the
+    // batch, though its output's name sorts after the other's.
+    inputs.insert(inputs.begin() + 280, "two/p70.bmp");
+    inputs.push_back("two/p250.bmp");
+    struct Case {
+        std::vector<std::string> Extra;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {{"-o", "out"}, "inputs one/p70.bmp and two/p70.bmp would both be written to " + Path("out/p70.asm")},
+        // Into the inputs' own folder, a .asm input is replaced by its own export; the first such is told.
+        {{"-o", "one", "-f", "asm"}, "the output would replace the input one/p3.asm"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.Extra;
+        if (c.Reason.find("replace") != std::string::npos) {
+            args.insert(args.end(), {"one/p1.bmp", "one/p2.bmp", "one/p3.asm", "one/p4.asm"});
+            WriteFile(Dir / "one" / "p3.asm", std::string("x"));
+            WriteFile(Dir / "one" / "p4.asm", std::string("x"));
+        } else {
+            args.insert(args.end(), inputs.begin(), inputs.end());
+        }
+        const RunResult run = RunConvert(args, {Dir, {}});
+        EXPECT_EQ(run.Status, cli::ExitUsage);
+        EXPECT_EQ(run.Err,
+                  "dithora-convert: " + c.Reason + "\nTry 'dithora-convert --help' for more information.\n");
+    }
+}
+
 // Messages as they are printed, for a test to wait on from another thread.
 class WatchedText : public std::streambuf {
 public:
