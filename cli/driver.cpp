@@ -3,6 +3,7 @@
 #include "cli/escape.h"
 #include "cli/file_output.h"
 #include "cli/layer_check.h"
+#include "cli/ordered_pool.h"
 #include "cli/picture_io.h"
 #include "core/conversion_state.h"
 #include "core/picture_placement.h"
@@ -15,8 +16,15 @@
 #include "platform/vcl_errors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <new>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
+#include <tuple>
 
 namespace dithora::cli {
 
@@ -36,7 +44,19 @@ struct Job {
     std::string Output; // "-" or an absolute path
     OutputFormat Format = OutputFormat::Asm;
     PictureFileType PictureType = PictureFileType::Png; // --unpack only
+    // Standard input, a pipe, a device or a socket: read as it comes, perhaps waiting for a writer
+    // that waits for the messages before it.
+    bool StreamInput = false;
 };
+
+bool IsStream(const std::string& input) {
+    if (input == StandardInput) {
+        return true;
+    }
+    std::error_code error;
+    const fs::file_status status = fs::status(input, error);
+    return fs::is_fifo(status) || fs::is_character_file(status) || fs::is_socket(status);
+}
 
 class Reporter {
 public:
@@ -47,11 +67,13 @@ public:
     Reporter(const Reporter&) = delete;
     Reporter& operator=(const Reporter&) = delete;
 
+    // Shows the progress line of the input at index, unless it is showing already.
     void Starting(std::size_t index, const std::string& input) {
-        if (progress_) {
+        if (progress_ && !(showing_ && shownIndex_ == index)) {
             streams_.Err << "\r[" << index + 1 << "/" << total_ << "] " << Escaped(input) << "\033[K"
                          << std::flush;
             showing_ = true;
+            shownIndex_ = index;
         }
     }
     void Line(const std::string& text) {
@@ -69,6 +91,7 @@ private:
     DriverStreams& streams_;
     bool progress_;
     bool showing_ = false;
+    std::size_t shownIndex_ = 0;
     std::size_t total_;
 };
 
@@ -93,6 +116,18 @@ struct FileKey {
     bool operator==(const FileKey& other) const {
         return Identity || other.Identity ? Identity == other.Identity : Text == other.Text;
     }
+    // An order in which equal keys are neighbours: by identity where there is one, else by text.
+    bool operator<(const FileKey& other) const {
+        if (Identity.has_value() != other.Identity.has_value()) {
+            return Identity.has_value();
+        }
+        if (Identity) {
+            return std::tie(Identity->Device, Identity->Inode, Identity->Name, Identity->Stream) <
+                   std::tie(other.Identity->Device, other.Identity->Inode, other.Identity->Name,
+                            other.Identity->Stream);
+        }
+        return Text < other.Text;
+    }
 };
 
 FileKey KeyOf(const std::string& path) {
@@ -115,31 +150,31 @@ std::optional<std::string> FindClash(const Options& options, const std::vector<J
     if (options.Preview) {
         outputs.push_back({KeyOf(Absolute(*options.Preview)), nullptr}); // the path it is written to
     }
+    // Each key with the first output that has it, so that a batch's thousands of outputs are checked
+    // in n log n; the first output in order to meet an earlier one is reported, with that earlier one.
+    std::map<FileKey, std::size_t> first;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i].Key.Stream()) {
             continue;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (outputs[j].Key == outputs[i].Key) {
-                if (outputs[i].Writer == nullptr) {
-                    return "the preview and the output would be the same file: " + Escaped(*options.Preview);
-                }
-                return "inputs " + Escaped(outputs[j].Writer->Input) + " and " +
-                       Escaped(outputs[i].Writer->Input) + " would both be written to " +
-                       Escaped(outputs[i].Writer->Output);
+        const auto [at, added] = first.emplace(outputs[i].Key, i);
+        if (!added) {
+            const std::size_t j = at->second;
+            if (outputs[i].Writer == nullptr) {
+                return "the preview and the output would be the same file: " + Escaped(*options.Preview);
             }
+            return "inputs " + Escaped(outputs[j].Writer->Input) + " and " +
+                   Escaped(outputs[i].Writer->Input) + " would both be written to " +
+                   Escaped(outputs[i].Writer->Output);
         }
     }
     for (const std::string& input : options.Inputs) {
         if (input == StandardInput) {
             continue;
         }
-        const FileKey key = KeyOf(input);
-        for (const Output& output : outputs) {
-            if (!output.Key.Stream() && output.Key == key) {
-                return std::string(output.Writer == nullptr ? "the preview" : "the output") +
-                       " would replace the input " + Escaped(input);
-            }
+        if (const auto at = first.find(KeyOf(input)); at != first.end()) {
+            return std::string(outputs[at->second].Writer == nullptr ? "the preview" : "the output") +
+                   " would replace the input " + Escaped(input);
         }
     }
     return std::nullopt;
@@ -156,6 +191,7 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
     for (const auto& input : options.Inputs) {
         Job job;
         job.Input = input;
+        job.StreamInput = IsStream(input);
         std::string output;
         if (options.Output && !intoFolder) {
             output = *options.Output;
@@ -400,45 +436,54 @@ std::optional<std::string> VerifyExport(const Options& options, const Job& job, 
     return std::nullopt;
 }
 
-// state is the one conversion of the whole batch: each picture admitted into it replaces the last, and
-// its level buffer is reused, so a batch does not give memory back and fault it in again a picture.
-int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter,
-               TConversionState& state) {
-    const auto fail = [&reporter](const std::string& line) {
-        reporter.Line(line);
-        return ExitFailure;
-    };
-    if (const auto problem = LoadAndConvert(options, job, state)) {
-        reporter.Line(problem->Line);
-        return problem->Status;
+// What converting or unpacking one input leaves to be done in input order: outputs made ready, bytes
+// for standard output, and the lines to report once they are committed.
+struct JobOutcome {
+    std::optional<JobProblem> Problem; // reported instead of committing anything
+    OutputGroup Outputs;
+    std::optional<std::string> ForStandardOutput;
+    std::string SuccessLine;        // empty with --quiet
+    std::string CommitFailureAbout; // a name that a commit's failure message must show, if any
+};
+
+JobOutcome FailureOutcome(std::string line, int status = ExitFailure) {
+    JobOutcome outcome;
+    outcome.Problem = JobProblem{std::move(line), status};
+    return outcome;
+}
+
+// state is the conversion of one worker: each picture admitted into it replaces the last, and its
+// level buffer is reused, so a batch does not give memory back and fault it in again a picture.
+JobOutcome ConvertOne(const Options& options, const Job& job, TConversionState& state, FlushTiming flush) {
+    if (auto problem = LoadAndConvert(options, job, state)) {
+        JobOutcome outcome;
+        outcome.Problem = std::move(problem);
+        return outcome;
     }
 
     ExportChoices choices;
     choices.ExportTarget = TargetFor(job.Format);
     choices.AsmDialect = AsmDialectOf(options.Dialect);
     choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
-    const ExportProduct product = BuildProduct(options, job, state, choices);
+    ExportProduct product = BuildProduct(options, job, state, choices);
 
-    OutputGroup outputs;
-    if (const auto failure = PrepareOutputs(options, job, state, product, outputs)) {
-        return fail(*failure);
+    JobOutcome outcome;
+    // A preview beside an export to standard output is on the disk before that export is written.
+    outcome.Outputs = OutputGroup(job.Output == StandardOutput ? FlushTiming::OnPrepare : flush);
+    if (const auto failure = PrepareOutputs(options, job, state, product, outcome.Outputs)) {
+        return FailureOutcome(*failure);
     }
     if (options.Verify) {
-        if (const auto failure = VerifyExport(options, job, state, product, outputs)) {
-            return fail(*failure);
+        if (const auto failure = VerifyExport(options, job, state, product, outcome.Outputs)) {
+            return FailureOutcome(*failure);
         }
     }
     if (job.Output == StandardOutput) {
-        if (const auto failure = WriteToStandardOutput(product.Data, streams)) {
-            return fail(*failure);
-        }
-    }
-    if (const auto failure = outputs.Commit()) {
-        return fail(*failure);
+        outcome.ForStandardOutput = std::move(product.Data);
     }
 
     if (!options.Quiet && job.Format == OutputFormat::C) {
-        reporter.Line(std::string(texts::ExportedAt) + Shown(job.Output));
+        outcome.SuccessLine = std::string(texts::ExportedAt) + Shown(job.Output);
     } else if (!options.Quiet) {
         // The clipboard text went to a file or standard output instead of a clipboard; it is reported
         // like the text file, since the desktop's clipboard message would tell the user to paste.
@@ -446,37 +491,189 @@ int ConvertOne(const Options& options, const Job& job, DriverStreams& streams, R
         if (reported.ExportTarget == TargetClipboard) {
             reported.ExportTarget = TargetTextFile;
         }
-        reporter.Line(SuccessMessage(state, reported, product, Shown(job.Output)).Text);
+        outcome.SuccessLine = SuccessMessage(state, reported, product, Shown(job.Output)).Text;
     }
-    return ExitSuccess;
+    return outcome;
 }
 
-int UnpackOne(const Options& options, const Job& job, DriverStreams& streams, Reporter& reporter) {
+JobOutcome UnpackOne(const Options& options, const Job& job, FlushTiming flush) {
     const auto file = ReadWholeFile(job.Input);
     if (!file) {
-        reporter.Line(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
-        return ExitFailure;
+        return FailureOutcome(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
     }
     auto unpacked = UnpackLayers(AsBytes(*file), options.Rle, options.Levels, options.Width.value_or(0),
                                  options.Height.value_or(0), options.Layout);
     if (const auto* problem = std::get_if<std::string>(&unpacked)) {
-        reporter.Line(AboutInput(job.Input, *problem));
-        return ExitFailure;
+        return FailureOutcome(AboutInput(job.Input, *problem));
     }
     const std::vector<std::uint8_t> picture = EncodePicture(std::get<TBitmap>(unpacked), job.PictureType);
     const std::string_view bytes(reinterpret_cast<const char*>(picture.data()), picture.size());
     const std::string shownPath = Shown(job.Output);
-    const auto failure = job.Output == StandardOutput ? WriteToStandardOutput(bytes, streams)
-                                                      : ReplaceFile(job.Output, shownPath, AsBytes(bytes));
-    if (failure) {
-        reporter.Line(job.Output == StandardOutput ? *failure : AboutOutput(shownPath, *failure));
-        return ExitFailure;
+    JobOutcome outcome;
+    outcome.Outputs = OutputGroup(flush);
+    if (job.Output == StandardOutput) {
+        outcome.ForStandardOutput = std::string(bytes);
+    } else if (const auto failure = outcome.Outputs.Add(job.Output, shownPath, bytes)) {
+        return FailureOutcome(AboutOutput(shownPath, *failure));
     }
+    outcome.CommitFailureAbout = shownPath;
     if (!options.Quiet) {
-        reporter.Line("The picture has been successfully unpacked at " + shownPath);
+        outcome.SuccessLine = "The picture has been successfully unpacked at " + shownPath;
     }
-    return ExitSuccess;
+    return outcome;
 }
+
+JobOutcome RunJob(const Options& options, const Job& job, TConversionState& state, FlushTiming flush) {
+    try {
+        return options.Unpack ? UnpackOne(options, job, flush) : ConvertOne(options, job, state, flush);
+    } catch (const std::bad_alloc&) {
+        return FailureOutcome(AboutInput(job.Input, OutOfMemoryText));
+    } catch (const std::exception& error) {
+        return FailureOutcome(AboutInput(job.Input, error.what()));
+    }
+}
+
+// Threads converting a batch: one a core, a few at most since the disk soon sets the pace; none (the
+// reporting thread converts) for a single input.
+std::size_t WorkerThreads(std::size_t jobCount, std::size_t mostThreads) {
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({cores, mostThreads, jobCount});
+    return threads > 1 ? threads : 0;
+}
+
+// Pictures whose files a batch may hold open at once, within the process's limit on open files: each
+// holds up to four (an export and a preview, each with the file it replaces), and some are left for
+// reading the inputs and for the folders.
+std::size_t PicturesOpenAtOnce() {
+    constexpr rlim_t DescriptorsAPicture = 4;
+    constexpr rlim_t Spare = 32;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    return limit.rlim_cur > Spare ? static_cast<std::size_t>((limit.rlim_cur - Spare) / DescriptorsAPicture)
+                                  : 0;
+}
+
+// Reports the jobs of a batch in input order, once their outputs are on the disk.
+class BatchReport {
+public:
+    BatchReport(const std::vector<Job>& jobs, DriverStreams& streams, Reporter& reporter)
+        : jobs_(jobs), streams_(streams), reporter_(reporter) {}
+    ~BatchReport() {
+        if (closer_.joinable()) {
+            closer_.join();
+        }
+    }
+    BatchReport(const BatchReport&) = delete;
+    BatchReport& operator=(const BatchReport&) = delete;
+
+    std::size_t Failed() const { return failed_; }
+    int Status() const { return status_; }
+    bool Empty() const { return waiting_.empty(); }
+    std::size_t Size() const { return waiting_.size(); }
+    std::chrono::steady_clock::time_point FirstAdded() const { return firstAdded_; }
+
+    // Takes the next job's outcome. Standard output is written at once, in order, before the job's
+    // files are committed, so that a failing write leaves no fresh file for a build to take as done.
+    void Add(JobOutcome outcome) {
+        if (waiting_.empty()) {
+            firstAdded_ = std::chrono::steady_clock::now();
+        }
+        if (!outcome.Problem && outcome.ForStandardOutput) {
+            if (const auto failure = WriteToStandardOutput(*outcome.ForStandardOutput, streams_)) {
+                outcome = FailureOutcome(*failure);
+            }
+        }
+        waiting_.push_back(std::move(outcome));
+    }
+
+    // Commits the outcomes taken so far, then reports each in order.
+    void Commit() {
+        std::vector<OutputGroup*> groups;
+        for (JobOutcome& outcome : waiting_) {
+            if (!outcome.Problem) {
+                groups.push_back(&outcome.Outputs);
+            }
+        }
+        std::vector<std::optional<std::string>> failures;
+        ReplacedFiles replaced;
+        try {
+            failures = OutputGroup::CommitEach(groups, replaced);
+        } catch (const std::bad_alloc&) {
+            failures.assign(groups.size(), std::nullopt);
+            Fail(OutOfMemoryText);
+        } catch (const std::exception& error) {
+            failures.assign(groups.size(), std::nullopt);
+            Fail(error.what());
+        }
+        std::size_t group = 0;
+        for (JobOutcome& outcome : waiting_) {
+            if (!outcome.Problem) {
+                if (const std::optional<std::string>& failure = failures[group++]) {
+                    outcome.Problem = JobProblem{outcome.CommitFailureAbout.empty()
+                                                     ? *failure
+                                                     : AboutOutput(outcome.CommitFailureAbout, *failure)};
+                }
+            }
+            reporter_.Starting(reported_, jobs_[reported_].Input);
+            if (outcome.Problem) {
+                reporter_.Line(outcome.Problem->Line);
+                ++failed_;
+                // A usage problem of one input outweighs a failure of another.
+                status_ = std::max(status_, outcome.Problem->Status);
+            } else if (!outcome.SuccessLine.empty()) {
+                reporter_.Line(outcome.SuccessLine);
+            }
+            ++reported_;
+        }
+        waiting_.clear();
+        CloseLater(std::move(replaced));
+    }
+
+    // The progress line of the next job to be reported.
+    void ShowNext() {
+        if (reported_ < jobs_.size()) {
+            reporter_.Starting(reported_, jobs_[reported_].Input);
+        }
+    }
+
+private:
+    // Closes the files a commit replaced on a thread of their own, while the next chunk is made and
+    // committed: freeing a replaced file's blocks costs more than its replacement.
+    void CloseLater(ReplacedFiles files) {
+        if (closer_.joinable()) {
+            closer_.join();
+        }
+        if (files.Size() == 0) {
+            return;
+        }
+        try {
+            closer_ = std::thread([files = std::move(files)]() mutable { files.Close(); });
+        } catch (const std::system_error&) {
+            // No thread: they close here.
+        }
+    }
+
+    // Every waiting outcome not failed yet fails with text, nothing committed.
+    void Fail(const std::string& text) {
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            if (!waiting_[i].Problem) {
+                waiting_[i].Problem = JobProblem{AboutInput(jobs_[reported_ + i].Input, text)};
+            }
+        }
+    }
+
+    const std::vector<Job>& jobs_;
+    DriverStreams& streams_;
+    Reporter& reporter_;
+    std::vector<JobOutcome> waiting_; // the outcomes of jobs reported_, reported_ + 1, ...
+    std::chrono::steady_clock::time_point firstAdded_;
+    std::size_t reported_ = 0;
+    std::size_t failed_ = 0;
+    int status_ = ExitSuccess;
+    std::thread closer_;
+};
 
 } // namespace
 
@@ -489,7 +686,7 @@ std::string UsageMessage(const std::string& reason) {
     return "dithora-convert: " + reason + "\nTry 'dithora-convert --help' for more information.\n";
 }
 
-int RunConverter(const Options& options, DriverStreams& streams) {
+int RunConverter(const Options& options, DriverStreams& streams, const BatchSettings& batch) {
     auto planned = PlanJobs(options);
     if (const auto* reason = std::get_if<std::string>(&planned)) {
         streams.Err << UsageMessage(*reason) << std::flush;
@@ -497,30 +694,47 @@ int RunConverter(const Options& options, DriverStreams& streams) {
     }
     const auto& jobs = std::get<std::vector<Job>>(planned);
     Reporter reporter(streams, jobs.size(), options.Quiet);
-    int status = ExitSuccess;
-    TConversionState conversion;
-    std::size_t failed = 0;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        reporter.Starting(i, jobs[i].Input);
-        int result = ExitFailure;
-        try {
-            result = options.Unpack ? UnpackOne(options, jobs[i], streams, reporter)
-                                    : ConvertOne(options, jobs[i], streams, reporter, conversion);
-        } catch (const std::bad_alloc&) {
-            reporter.Line(AboutInput(jobs[i].Input, OutOfMemoryText));
-        } catch (const std::exception& error) {
-            reporter.Line(AboutInput(jobs[i].Input, error.what()));
+    BatchReport report(jobs, streams, reporter);
+    {
+        // Streams are read one after another in input order, as the one-at-a-time run reads them,
+        // each once the messages before it are out.
+        const bool readsStreams =
+            std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.StreamInput; });
+        const std::size_t threads = readsStreams ? 0 : WorkerThreads(jobs.size(), batch.MostThreads);
+        // A chunk being committed, the next one being made and the files of the last one being closed.
+        const std::size_t perCommit =
+            std::max<std::size_t>(std::min(batch.PicturesPerCommit, PicturesOpenAtOnce() / 3), 1);
+        const FlushTiming flush = batch.FlushWhenWritten ? FlushTiming::OnPrepare : FlushTiming::OnCommit;
+        std::vector<TConversionState> conversions(std::max<std::size_t>(threads, 1));
+        // As many made ahead as one commit takes, so the workers make the next chunk during a commit.
+        OrderedPool<JobOutcome> pool(jobs.size(), threads, perCommit,
+                                     [&](std::size_t index, std::size_t worker) {
+                                         return RunJob(options, jobs[index], conversions[worker], flush);
+                                     });
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (jobs[i].StreamInput && !report.Empty()) {
+                report.Commit();
+            }
+            if (!report.Empty()) {
+                const auto deadline = report.FirstAdded() + batch.LongestCommitDelay;
+                if (std::chrono::steady_clock::now() >= deadline || !pool.WaitNext(deadline)) {
+                    report.Commit();
+                }
+            }
+            if (report.Empty()) {
+                report.ShowNext();
+            }
+            report.Add(pool.TakeNext());
+            if (report.Size() >= perCommit) {
+                report.Commit();
+            }
         }
-        if (result != ExitSuccess) {
-            ++failed;
-            // A usage problem of one input outweighs a failure of another.
-            status = std::max(status, result);
-        }
+        report.Commit();
     }
     if (jobs.size() > 1 && !options.Quiet) {
-        reporter.Line(BatchSummary(jobs.size() - failed, failed, options.Unpack));
+        reporter.Line(BatchSummary(jobs.size() - report.Failed(), report.Failed(), options.Unpack));
     }
-    return status;
+    return report.Status();
 }
 
 } // namespace dithora::cli

@@ -21,7 +21,8 @@ std::string WriteFailureText(const std::string& shownPath, const FileWriteStatus
 std::optional<std::string> OutputGroup::Add(const std::string& path, const std::string& shownPath,
                                             std::string_view bytes) {
     std::unique_ptr<PendingFile> pending;
-    const FileWriteStatus status = PendingFile::Prepare(path, bytes, pending);
+    const FileWriteStatus status =
+        PendingFile::Prepare(path, bytes, pending, TemporaryFiles::UnnamedWhereSupported, flush_);
     if (status.Result != FileWriteResult::Written) {
         return WriteFailureText(shownPath, status);
     }
@@ -38,28 +39,26 @@ std::optional<std::string> OutputGroup::ReadBack(std::size_t index) const {
     return bytes;
 }
 
-std::optional<std::string> OutputGroup::Commit() {
-    std::vector<PendingFile*> files;
-    for (const auto& file : files_) {
-        files.push_back(file.get());
+std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<OutputGroup* const> groups,
+                                                                ReplacedFiles& replaced) {
+    std::vector<std::vector<PendingFile*>> files(groups.size());
+    std::vector<CommitGroup> commits(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (const auto& file : groups[g]->files_) {
+            files[g].push_back(file.get());
+        }
+        commits[g].Files = files[g];
     }
-    std::size_t failed = 0;
-    const FileWriteStatus status = CommitTogether(files, &failed);
-    files_.clear();
-    if (status.Result == FileWriteResult::Written) {
-        return std::nullopt;
+    CommitGroups(commits, &replaced);
+    std::vector<std::optional<std::string>> failures(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (commits[g].Status.Result != FileWriteResult::Written) {
+            failures[g] = WriteFailureText(groups[g]->shownPaths_[commits[g].Failed], commits[g].Status);
+        }
+        groups[g]->files_.clear();
+        groups[g]->shownPaths_.clear();
     }
-    return WriteFailureText(shownPaths_[failed], status);
-}
-
-std::optional<std::string> ReplaceFile(const std::string& path, const std::string& shownPath,
-                                       std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const FileWriteStatus status = WriteFileSafely(path, text);
-    if (status.Result == FileWriteResult::Written) {
-        return std::nullopt;
-    }
-    return WriteFailureText(shownPath, status);
+    return failures;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -23,25 +23,30 @@ inline constexpr const char* WritingErrorPrefix = texts::WriteFailed.data();
 // "There was an error writing the file /out/a.asm (No space left on device)".
 std::string WriteFailureText(const std::string& shownPath, const FileWriteStatus& status);
 
-// The outputs of one input, committed together or not at all.
+// The outputs of one input, committed together or not at all. Their bytes are flushed to the disk by
+// the commit (so that groups committed at once wait for the disk together), or with OnPrepare as each
+// is added.
 class OutputGroup {
 public:
+    explicit OutputGroup(FlushTiming flush = FlushTiming::OnCommit) : flush_(flush) {}
+
     // Makes path ready to receive bytes; the failure message if it can't be. Nothing is visible yet.
     std::optional<std::string> Add(const std::string& path, const std::string& shownPath,
                                    std::string_view bytes);
     // What the output added at index will hold, read back (see PendingFile::ReadBack).
     std::optional<std::string> ReadBack(std::size_t index) const;
-    // Replaces every target; the failure message if that failed.
-    std::optional<std::string> Commit();
+    // Commits each group on its own, in order (see CommitGroups): every file is flushed once and each
+    // folder synced once for all of them, so a group reported committed is on the disk. The failure
+    // message of each group, or nothing for a group committed. The files replaced are left open in
+    // replaced, to be closed at leisure.
+    static std::vector<std::optional<std::string>> CommitEach(std::span<OutputGroup* const> groups,
+                                                              ReplacedFiles& replaced);
 
 private:
+    FlushTiming flush_;
     std::vector<std::unique_ptr<PendingFile>> files_;
     std::vector<std::string> shownPaths_;
 };
-
-// One output on its own; the failure message if it failed.
-std::optional<std::string> ReplaceFile(const std::string& path, const std::string& shownPath,
-                                       std::span<const std::uint8_t> bytes);
 
 // All of a file's bytes, or nothing if it can't be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -1,12 +1,16 @@
 #include "export/file_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <linux/magic.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -111,7 +115,10 @@ FileWriteStatus ResolveTarget(const std::string& path, Target& target) {
     if (NamesAFolder(path, parts)) {
         return Failure(FileWriteResult::CannotOpen, EISDIR);
     }
-    target.Folder = OpenFolders(Descriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path, parts);
+    // An absolute path starts from the root; only a relative one needs the working folder.
+    target.Folder = OpenFolders(
+        path.front() == '/' ? Descriptor() : Descriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        path, parts);
     if (!target.Folder.Valid()) {
         return Failure(FileWriteResult::CannotOpen, errno);
     }
@@ -196,6 +203,34 @@ bool UnnamedFilesUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// Flushes waited for at once: a disk takes the flushes waiting for it together, so a few threads
+// each waiting for one take little more time than one.
+constexpr std::size_t MostFlushThreads = 4;
+
+// fsync of every descriptor fileAt(k), k < count; each one's errno, or 0 where it succeeded.
+std::vector<int> FlushAll(std::size_t count, const std::function<int(std::size_t)>& fileAt) {
+    std::vector<int> errors(count, 0);
+    std::atomic<std::size_t> next{0};
+    const auto flush = [&] {
+        for (std::size_t k = next++; k < count; k = next++) {
+            errors[k] = ::fsync(fileAt(k)) == 0 ? 0 : errno;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(count, MostFlushThreads); ++t) {
+        try {
+            helpers.emplace_back(flush);
+        } catch (const std::system_error&) {
+            break; // the threads started so far and this one do the rest
+        }
+    }
+    flush();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return errors;
+}
+
 } // namespace
 
 struct PendingFile::State {
@@ -208,7 +243,10 @@ struct PendingFile::State {
     bool Unnamed = false;       // atomic: created with O_TMPFILE and not yet linked
     bool NamedAsTarget = false; // atomic: linked straight to a name that was free
     bool ReplacesExisting = false;
-    std::string Bytes; // in place: written at the commit
+    bool Flushed = false;   // atomic: the bytes are on the disk
+    Descriptor Replaced;    // atomic: the file the target names now, open until the commit is done
+    bool Published = false; // atomic: the target's name is the new file's
+    std::string Bytes;      // in place: written at the commit
     std::mt19937 Random{std::random_device{}()};
 
     // Gives the file a name in its folder: the target's own where it was free, else a temporary one.
@@ -275,6 +313,7 @@ struct PendingFile::State {
             TemporaryName.clear();
         }
         NamedAsTarget = false;
+        Published = true;
         File.Reset();
         return {};
     }
@@ -333,7 +372,8 @@ FileWriteStatus PendingFile::ReadBack(std::string& bytes) const {
 }
 
 FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view bytes,
-                                     std::unique_ptr<PendingFile>& pending, TemporaryFiles temporaries) {
+                                     std::unique_ptr<PendingFile>& pending, TemporaryFiles temporaries,
+                                     FlushTiming flush) {
     pending.reset();
     Target target;
     if (const FileWriteStatus resolved = ResolveTarget(path, target);
@@ -411,17 +451,33 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
     }
 
     if (target.Exists) {
+        state->Replaced = std::move(existing);
         // The replacement keeps the owner, the group and the permission bits of the file it replaces,
         // as far as this process may set them; not being allowed to loses no data. The owner is set
-        // first: changing it clears the set-user-ID and set-group-ID bits.
-        if (::fchown(state->File.Get(), target.Info.st_uid, target.Info.st_gid) != 0) {
-            static_cast<void>(::fchown(state->File.Get(), static_cast<uid_t>(-1), target.Info.st_gid));
+        // first: changing it clears the set-user-ID and set-group-ID bits. What the new file already
+        // has is left alone, sparing its inode a change to write.
+        struct stat made {};
+        const bool known = ::fstat(state->File.Get(), &made) == 0;
+        if (!known || made.st_uid != target.Info.st_uid || made.st_gid != target.Info.st_gid) {
+            if (::fchown(state->File.Get(), target.Info.st_uid, target.Info.st_gid) != 0) {
+                static_cast<void>(::fchown(state->File.Get(), static_cast<uid_t>(-1), target.Info.st_gid));
+            }
+            made.st_mode = 0; // the owner's change may have cleared bits
         }
-        static_cast<void>(::fchmod(state->File.Get(), target.Info.st_mode & 07777));
+        if (!known || (made.st_mode & 07777) != (target.Info.st_mode & 07777)) {
+            static_cast<void>(::fchmod(state->File.Get(), target.Info.st_mode & 07777));
+        }
     }
     int error = WriteAll(state->File.Get(), bytes);
-    if (error == 0 && ::fsync(state->File.Get()) != 0) {
-        error = errno;
+    if (error == 0 && flush == FlushTiming::OnPrepare) {
+        if (::fsync(state->File.Get()) != 0) {
+            error = errno;
+        }
+        state->Flushed = error == 0;
+    } else if (error == 0) {
+        // Starts the bytes on their way to the disk without waiting, so that the flush at the commit
+        // finds them written or nearly; a failure here only leaves that flush more to do.
+        static_cast<void>(::sync_file_range(state->File.Get(), 0, 0, SYNC_FILE_RANGE_WRITE));
     }
     if (error != 0) {
         state->Unname(); // a named temporary file goes; an unnamed one goes with its descriptor
@@ -432,57 +488,130 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
 }
 
 FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed) {
-    FileWriteStatus first;
-    const auto note = [&](std::size_t index, const FileWriteStatus& status) {
-        if (status.Result != FileWriteResult::Written && first.Result == FileWriteResult::Written) {
-            first = status;
-            if (failed != nullptr) {
-                *failed = index;
-            }
+    CommitGroup group{files, {}, 0};
+    CommitGroups({&group, 1}, nullptr);
+    if (failed != nullptr && group.Status.Result != FileWriteResult::Written) {
+        *failed = group.Failed;
+    }
+    return group.Status;
+}
+
+ReplacedFiles::ReplacedFiles(ReplacedFiles&& other) noexcept : descriptors_(std::move(other.descriptors_)) {
+    other.descriptors_.clear();
+}
+
+ReplacedFiles& ReplacedFiles::operator=(ReplacedFiles&& other) noexcept {
+    if (this != &other) {
+        Close();
+        descriptors_ = std::move(other.descriptors_);
+        other.descriptors_.clear();
+    }
+    return *this;
+}
+
+ReplacedFiles::~ReplacedFiles() {
+    Close();
+}
+
+void ReplacedFiles::Close() {
+    for (const int fd : descriptors_) {
+        ::close(fd);
+    }
+    descriptors_.clear();
+}
+
+void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced) {
+    const auto note = [](CommitGroup& group, std::size_t index, const FileWriteStatus& status) {
+        if (status.Result != FileWriteResult::Written && group.Status.Result == FileWriteResult::Written) {
+            group.Status = status;
+            group.Failed = index;
         }
     };
-    for (std::size_t i = 0; i < files.size() && first.Result == FileWriteResult::Written; ++i) {
-        if (files[i]->state_->Mode == ReplaceMode::InPlace) {
-            note(i, files[i]->state_->WriteInPlace());
+    const auto unflushed = [](const PendingFile* file) {
+        return file->state_->Mode == ReplaceMode::Atomic && !file->state_->Flushed;
+    };
+    for (CommitGroup& group : groups) {
+        group.Status = {};
+        group.Failed = 0;
+    }
+    // Every flush is started before any is waited for: the disk then writes them in a few strides.
+    for (const CommitGroup& group : groups) {
+        for (PendingFile* file : group.Files) {
+            if (unflushed(file)) {
+                static_cast<void>(::sync_file_range(file->state_->File.Get(), 0, 0, SYNC_FILE_RANGE_WRITE));
+            }
         }
     }
-    for (std::size_t i = 0; i < files.size() && first.Result == FileWriteResult::Written; ++i) {
-        if (files[i]->state_->Mode == ReplaceMode::Atomic) {
-            note(i, files[i]->state_->GiveName());
+    std::vector<std::pair<std::size_t, std::size_t>> toFlush; // group, file
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (std::size_t i = 0; i < groups[g].Files.size(); ++i) {
+            if (unflushed(groups[g].Files[i])) {
+                toFlush.emplace_back(g, i);
+            }
         }
     }
-    if (first.Result != FileWriteResult::Written) {
-        for (PendingFile* file : files) {
-            file->state_->Unname();
+    const std::vector<int> errors = FlushAll(toFlush.size(), [&](std::size_t k) {
+        return groups[toFlush[k].first].Files[toFlush[k].second]->state_->File.Get();
+    });
+    for (std::size_t k = 0; k < toFlush.size(); ++k) {
+        const auto [g, i] = toFlush[k];
+        if (errors[k] != 0) {
+            note(groups[g], i, Failure(FileWriteResult::WriteFailed, errors[k]));
+        } else {
+            groups[g].Files[i]->state_->Flushed = true;
         }
-    } else {
+    }
+    std::vector<const PendingFile::State*> renamed; // atomic files whose folders take new names
+    for (CommitGroup& group : groups) {
+        const std::span<PendingFile* const> files = group.Files;
+        for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
+            if (files[i]->state_->Mode == ReplaceMode::InPlace) {
+                note(group, i, files[i]->state_->WriteInPlace());
+            }
+        }
+        for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
+            if (files[i]->state_->Mode == ReplaceMode::Atomic) {
+                note(group, i, files[i]->state_->GiveName());
+            }
+        }
+        if (group.Status.Result != FileWriteResult::Written) {
+            for (PendingFile* file : files) {
+                file->state_->Unname();
+            }
+            continue;
+        }
         // The renames follow one another with nothing slow between them, so a kill leaves at most one
         // temporary name, and only for the instant between two of them.
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (files[i]->state_->Mode == ReplaceMode::Atomic) {
-                note(i, files[i]->state_->Publish());
-            }
-        }
-        // Then each folder once makes its new names durable. The files are in place whatever this
-        // returns, so a failure here is not reported as a failed write.
-        std::vector<std::pair<dev_t, ino_t>> synced;
-        for (PendingFile* file : files) {
-            const PendingFile::State& state = *file->state_;
-            struct stat folder {};
-            if (state.Mode != ReplaceMode::Atomic || ::fstat(state.Folder.Get(), &folder) != 0) {
-                continue;
-            }
-            const std::pair<dev_t, ino_t> identity{folder.st_dev, folder.st_ino};
-            if (std::find(synced.begin(), synced.end(), identity) == synced.end()) {
-                static_cast<void>(::fsync(state.Folder.Get()));
-                synced.push_back(identity);
+                note(group, i, files[i]->state_->Publish());
+                renamed.push_back(files[i]->state_.get());
             }
         }
     }
-    for (PendingFile* file : files) {
-        file->state_.reset();
+    // Then each folder once makes its new names durable. The files are in place whatever this
+    // returns, so a failure here is not reported as a failed write.
+    std::vector<std::pair<dev_t, ino_t>> synced;
+    for (const PendingFile::State* state : renamed) {
+        struct stat folder {};
+        if (::fstat(state->Folder.Get(), &folder) != 0) {
+            continue;
+        }
+        const std::pair<dev_t, ino_t> identity{folder.st_dev, folder.st_ino};
+        if (std::find(synced.begin(), synced.end(), identity) == synced.end()) {
+            static_cast<void>(::fsync(state->Folder.Get()));
+            synced.push_back(identity);
+        }
     }
-    return first;
+    for (const CommitGroup& group : groups) {
+        for (PendingFile* file : group.Files) {
+            if (replaced != nullptr && file->state_->Replaced.Valid() && file->state_->Published) {
+                replaced->descriptors_.push_back(file->state_->Replaced.Get());
+                file->state_->Replaced.Release();
+            }
+            file->state_.reset();
+        }
+    }
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dithora {
 
@@ -48,17 +49,56 @@ enum class ReplaceMode { Atomic, InPlace };
 // always, with Named) in a named temporary file beside the target.
 enum class TemporaryFiles { UnnamedWhereSupported, Named };
 
+// When an atomic target's bytes are flushed to the disk: before Prepare returns, or by the commit.
+// Either way each file is flushed once, before it takes its name. Left to the commit, the flushes of
+// many files are started together and then waited for, so the disk takes them in a few strides
+// rather than one wait a file.
+enum class FlushTiming { OnPrepare, OnCommit };
+
 class PendingFile;
 
-// Replaces every target, or as far as the system allows none: in-place targets are written first,
-// then every atomic target is named, then each takes its target's name. A failure in the first two
-// steps leaves every atomic target unchanged. Returns the first failure, and its file's index in
-// failed when given. The files are spent either way.
+// Replaces every target, or as far as the system allows none: atomic targets not flushed yet are
+// flushed, in-place targets are written, then every atomic target is named, then each takes its
+// target's name, then each folder that took a name is synced once. A failure before the renames
+// leaves every atomic target unchanged. Returns the first failure, and its file's index in failed
+// when given. The files are spent either way.
 FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed = nullptr);
 
-// One target made ready to receive its bytes. An atomic target already holds them, flushed, in its
-// unnamed file; an in-place target is open and untouched. Nothing is visible until it is committed; a
-// pending file destroyed uncommitted leaves the target as it was and no file behind.
+// A set of files replaced together or not at all, among others committed beside it.
+struct CommitGroup {
+    std::span<PendingFile* const> Files;
+    FileWriteStatus Status; // set by CommitGroups: the group's first failure
+    std::size_t Failed = 0; // and the index in Files of the file it came from
+};
+
+// The files that commits replaced, still open. The last close of a replaced file frees its blocks,
+// which on some file systems takes longer than the whole replacement; holding them lets a caller
+// close them on another thread. Closed when destroyed.
+class ReplacedFiles {
+public:
+    ReplacedFiles() = default;
+    ReplacedFiles(ReplacedFiles&& other) noexcept;
+    ReplacedFiles& operator=(ReplacedFiles&& other) noexcept;
+    ~ReplacedFiles();
+    void Close();
+    std::size_t Size() const { return descriptors_.size(); }
+
+private:
+    friend void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced);
+    std::vector<int> descriptors_;
+};
+
+// Commits each group as CommitTogether would, in order, each on its own: a failing group leaves the
+// others to be committed. Every file not flushed yet is flushed once, all of them before any group is
+// named, and each folder is synced once, after every group's renames: a group whose status is
+// Written on return is on the disk, names and bytes. The files are spent either way; the files they
+// replaced are left open in replaced where given, else closed.
+void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced = nullptr);
+
+// One target made ready to receive its bytes. An atomic target already holds them in its unnamed file,
+// flushed unless the flush is left to the commit; an in-place target is open and untouched. Nothing is
+// visible until it is committed; a pending file destroyed uncommitted leaves the target as it was and no file
+// behind.
 class PendingFile {
 public:
     struct State;
@@ -71,7 +111,8 @@ public:
     // On failure the status says why, pending stays empty and nothing was changed.
     static FileWriteStatus Prepare(const std::string& path, std::string_view bytes,
                                    std::unique_ptr<PendingFile>& pending,
-                                   TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
+                                   TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported,
+                                   FlushTiming flush = FlushTiming::OnPrepare);
 
     ReplaceMode Mode() const;
     // What the target will hold: read back from the disk for an atomic target; the bytes given to
@@ -80,7 +121,7 @@ public:
 
 private:
     explicit PendingFile(std::unique_ptr<State> state);
-    friend FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed);
+    friend void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced);
     std::unique_ptr<State> state_;
 };
 

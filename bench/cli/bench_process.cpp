@@ -4,13 +4,13 @@
 
 #include "bench/cli/spawn.h"
 #include "bench/support/alternated.h"
+#include "bench/support/textured_picture.h"
 #include "platform/bitmap_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,23 +28,6 @@ fs::path ScratchFolder() {
     return folder;
 }
 
-// Gradients with a little texture, like a picture rather than noise.
-dithora::TBitmap Picture() {
-    dithora::TBitmap bitmap(240, 128);
-    std::uint32_t seed = 7;
-    for (int y = 0; y < 128; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < 240; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28);
-            row[3 * x] = static_cast<std::uint8_t>((x + noise) & 0xFF);
-            row[3 * x + 1] = static_cast<std::uint8_t>((2 * y + noise) & 0xFF);
-            row[3 * x + 2] = static_cast<std::uint8_t>((x + y) & 0xFF);
-        }
-    }
-    return bitmap;
-}
-
 std::string Contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -56,7 +39,7 @@ void BM_ProcessToFloor(benchmark::State& state) {
     const std::string input = (folder / "in.bmp").string();
     const std::string ours = (folder / "ours.bin").string();
     const std::string floor = (folder / "floor.bin").string();
-    dithora::SaveBmpToFile(Picture(), input);
+    dithora::SaveBmpToFile(bench::TexturedPicture(240, 128), input);
     const std::vector<std::string> oursCommand{DITHORA_CONVERT, "-q", "-l", levels, "-f",
                                                "bin",           "-o", ours, input};
     const std::vector<std::string> floorCommand{DITHORA_FLOOR_CONVERT, levels, input, floor};

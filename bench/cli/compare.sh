@@ -8,8 +8,12 @@
 #     GraphicsMagick       gm convert in.bmp -colorspace Gray -operator All Depth 2 out.bmp
 #                          (GraphicsMagick has no -posterize; two bits a sample are the four gray levels)
 #     netpbm               bmptopnm in.bmp | ppmtopgm | pamdepth 3 > out.pgm
-#   a batch of 1000 pictures in one process, per picture, against gm mogrify on both cores (two
-#   processes of 500 pictures each, at once).
+#   a batch of 1000 pictures (copies of the one picture) in one process, binary exports into a folder
+#   that holds the last round's, per picture, against gm mogrify on both cores: two processes of 500
+#   pictures each, at once, each on one thread (OMP_NUM_THREADS=1; OpenMP threads on top of two
+#   processes only contend for the two cores and make gm several times slower). dithora-convert's batch
+#   uses its own threads, and flushes every file and syncs the folder before it reports; gm syncs
+#   nothing.
 #
 # Wall time is the median over rounds of the ratio (theirs / ours); peak memory is the maximum resident
 # set of the whole process (pipelines: the largest member). The machine's load is printed with them.
@@ -101,7 +105,7 @@ report(times, peaks, "dithora-convert")
 inputs = sorted(f"batch/{f}" for f in os.listdir("batch"))
 batch = {
     "dithora-convert batch": [f"{build}/dithora-convert", "-q", "-l", "4", "-f", "bin", "-o", "ours-out/"] + inputs,
-    "gm mogrify, 2 at once": [["gm", "mogrify", "-output-directory", "gm-out", "-create-directories", "-colorspace", "Gray",
+    "gm mogrify, 2 at once": [["env", "OMP_NUM_THREADS=1", "gm", "mogrify", "-output-directory", "gm-out", "-create-directories", "-colorspace", "Gray",
                                "-operator", "All", "Depth", "2"] + half for half in (inputs[:500], inputs[500:])],
 }
 batch_rounds = max(3, rounds // 3)

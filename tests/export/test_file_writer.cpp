@@ -304,6 +304,58 @@ TEST(FileWriter, OutputsAreCommittedTogetherOrNotAtAll) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.asm", "a.png"}));
 }
 
+// Groups committed at once stand or fall each on its own: a group failing at the commit leaves its
+// targets as they were and the groups after it committed. Bytes whose flush waits for the commit can
+// be read back before it, and nothing of them is visible until it.
+TEST(FileWriter, GroupsCommittedAtOnceStandOrFallAlone) {
+    ScratchFolder folder;
+    for (const char* name : {"a.asm", "b.png", "c.asm", "d.asm"}) {
+        WriteFile(folder.Path / name, "old");
+    }
+    std::vector<std::unique_ptr<PendingFile>> pending;
+    const auto prepare = [&](const std::string& path, std::string_view bytes, FlushTiming flush) {
+        pending.emplace_back();
+        EXPECT_EQ(
+            PendingFile::Prepare(path, bytes, pending.back(), TemporaryFiles::UnnamedWhereSupported, flush),
+            FileWriteStatus{})
+            << path;
+        return pending.back().get();
+    };
+    const std::string at = folder.Path.string() + "/";
+    PendingFile* const first[] = {prepare(at + "a.asm", "A", FlushTiming::OnCommit),
+                                  prepare(at + "b.png", "B", FlushTiming::OnPrepare)};
+    PendingFile* const failing[] = {prepare(at + "c.asm", "C", FlushTiming::OnCommit),
+                                    prepare("/dev/full", "x", FlushTiming::OnCommit)};
+    PendingFile* const last[] = {prepare(at + "d.asm", "D", FlushTiming::OnCommit),
+                                 prepare(at + "e.asm", "E", FlushTiming::OnCommit)};
+    std::string readBack;
+    EXPECT_EQ(last[0]->ReadBack(readBack), FileWriteStatus{});
+    EXPECT_EQ(readBack, "D");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.asm", "b.png", "c.asm", "d.asm"}));
+    std::vector<CommitGroup> groups{{first, {}, 0}, {failing, {}, 0}, {last, {}, 0}};
+    groups[0].Status = {FileWriteResult::CannotOpen, EPERM}; // set afresh by the commit
+    ReplacedFiles replaced;
+    CommitGroups(groups, &replaced);
+    // The old a.asm, b.png and d.asm, still open; c.asm was not replaced, e.asm replaced nothing.
+    EXPECT_EQ(replaced.Size(), 3U);
+    replaced.Close();
+    EXPECT_EQ(replaced.Size(), 0U);
+    EXPECT_EQ(groups[0].Status, FileWriteStatus{});
+    EXPECT_EQ(groups[1].Status, (FileWriteStatus{FileWriteResult::WriteFailed, ENOSPC}));
+    EXPECT_EQ(groups[1].Failed, 1U);
+    EXPECT_EQ(groups[2].Status, FileWriteStatus{});
+    const std::pair<const char*, const char*> expected[] = {
+        {"a.asm", "A"}, {"b.png", "B"}, {"c.asm", "old"}, {"d.asm", "D"}, {"e.asm", "E"}};
+    for (const auto& [name, bytes] : expected) {
+        EXPECT_EQ(ReadFile(folder.Path / name), bytes) << name;
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.asm", "b.png", "c.asm", "d.asm", "e.asm"}));
+    // Dropped uncommitted, bytes waiting for their flush leave nothing either.
+    prepare(at + "f.asm", "F", FlushTiming::OnCommit);
+    pending.clear();
+    EXPECT_EQ(folder.Names().size(), 5U);
+}
+
 TEST(FileWriter, ReasonsForRefusals) {
     ScratchFolder folder;
     WriteFile(folder.Path / "plain", "x");
