@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace dithora {
 
 namespace {
@@ -42,25 +46,123 @@ struct TLevelTables {
 };
 
 // brightness within MinBrightness..MaxBrightness; colorCount 2, 4 or 8. Inverted, level q becomes
-// colorCount - 1 - q: white and black swap, in the levels and the shades alike.
+// colorCount - 1 - q: white and black swap, in the levels and the shades alike. The sums 3g, 3g + 1
+// and 3g + 2 share the gray g = sum / 3, so the tables are filled three entries a gray; 256 /
+// colorCount is a power of two, so the division by it is a shift.
 TLevelTables MakeLevelTables(int colorCount, int brightness, int contrast, bool inverted) {
     const auto curve = ContrastCurve(contrast);
-    const int levelStep = 256 / colorCount;
+    const int levelShift = std::countr_zero(static_cast<unsigned>(256 / colorCount));
     TLevelTables tables;
-    for (int sum = 0; sum < ChannelSumCount; ++sum) {
-        const int v = sum / 3 + brightness;
-        const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
+    for (int gray = 0; gray < 256; ++gray) {
+        const int q = curve[static_cast<std::size_t>(gray + brightness - MinShiftedGray)] >> levelShift;
         const int level = inverted ? q : colorCount - 1 - q;
-        tables.Level[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(level);
-        tables.Shade[static_cast<std::size_t>(sum)] = ShadeOfLevel(level, colorCount);
+        const std::size_t sum = 3 * static_cast<std::size_t>(gray);
+        // Only the sums up to 765 exist: the last gray has one.
+        const std::size_t sums = gray < 255 ? 3 : 1;
+        std::memset(tables.Level.data() + sum, level, sums);
+        std::memset(tables.Shade.data() + sum, ShadeOfLevel(level, colorCount), sums);
     }
     return tables;
 }
 
+// Shades a row of levels: pixel x of to (3 bytes) and of the two preview rows (6 bytes each) all
+// become the shade of levels[x]. Handles whole groups of pixels from the row's start and returns how
+// many pixels it did; the caller shades the rest. shadeOfLevel holds the shade of each level 0..7.
+using TShowRow = int (*)(const std::uint8_t* shadeOfLevel, const std::uint8_t* levels, int width,
+                         std::uint8_t* to, std::uint8_t* previewTop, std::uint8_t* previewBottom);
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// 16 pixels a step: pshufb looks the 16 shades up in the 16-byte table at once (a level is below 8,
+// so it is a valid index), then spreads each shade over its 3 destination bytes (48 in all) and its
+// 6 preview bytes (96 a row), each 16-byte store a shuffle of the 16 shades.
+__attribute__((target("ssse3"))) int ShowRowSsse3(const std::uint8_t* shadeOfLevel,
+                                                  const std::uint8_t* levels, int width, std::uint8_t* to,
+                                                  std::uint8_t* previewTop, std::uint8_t* previewBottom) {
+    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shadeOfLevel));
+    // Byte i of the 48 destination bytes is pixel i / 3's.
+    const __m128i to0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i to1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i to2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    // Byte i of the 96 bytes of a preview row is pixel i / 6's; the second 48 repeat the first 48 for
+    // the pixels 8 further on.
+    const __m128i preview0 = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2);
+    const __m128i preview1 = _mm_setr_epi8(2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 5, 5);
+    const __m128i preview2 = _mm_setr_epi8(5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7);
+    const __m128i eight = _mm_set1_epi8(8);
+    const __m128i preview3 = _mm_add_epi8(preview0, eight);
+    const __m128i preview4 = _mm_add_epi8(preview1, eight);
+    const __m128i preview5 = _mm_add_epi8(preview2, eight);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i shades =
+            _mm_shuffle_epi8(table, _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x)));
+        auto* t = reinterpret_cast<__m128i*>(to + 3 * x);
+        _mm_storeu_si128(t, _mm_shuffle_epi8(shades, to0));
+        _mm_storeu_si128(t + 1, _mm_shuffle_epi8(shades, to1));
+        _mm_storeu_si128(t + 2, _mm_shuffle_epi8(shades, to2));
+        const __m128i p[6] = {_mm_shuffle_epi8(shades, preview0), _mm_shuffle_epi8(shades, preview1),
+                              _mm_shuffle_epi8(shades, preview2), _mm_shuffle_epi8(shades, preview3),
+                              _mm_shuffle_epi8(shades, preview4), _mm_shuffle_epi8(shades, preview5)};
+        auto* top = reinterpret_cast<__m128i*>(previewTop + 6 * x);
+        auto* bottom = reinterpret_cast<__m128i*>(previewBottom + 6 * x);
+        for (int i = 0; i < 6; ++i) {
+            _mm_storeu_si128(top + i, p[i]);
+            _mm_storeu_si128(bottom + i, p[i]);
+        }
+    }
+    return x;
+}
+
+TShowRow ChooseShowRow() {
+    // Chosen while static objects are constructed, which may be before the CPU was examined.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3")) {
+        return ShowRowSsse3;
+    }
+    return nullptr;
+}
+
+#else
+
+TShowRow ChooseShowRow() {
+    return nullptr;
+}
+
+#endif
+
+// Null where the processor has no faster way than the one-pass loop of ConvertPixels.
+const TShowRow ShowRow = ChooseShowRow();
+
 // The pass over the pixels: width x height levels into levels, their shades into destination and,
 // twice as large, into preview. The bitmaps are at least that large.
-void ConvertPixels(const TLevelTables& tables, const TBitmap& source, int width, int height,
+void ConvertPixels(const TLevelTables& tables, int colorCount, const TBitmap& source, int width, int height,
                    std::uint8_t* levels, TBitmap& destination, TBitmap& preview) {
+    if (ShowRow != nullptr) {
+        // Each row's levels first, then shown from the level row while it is in the cache.
+        std::array<std::uint8_t, 16> shadeOfLevel{};
+        for (int level = 0; level < colorCount; ++level) {
+            shadeOfLevel[static_cast<std::size_t>(level)] = ShadeOfLevel(level, colorCount);
+        }
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = source.ScanLine(y);
+            for (int x = 0; x < width; ++x, from += 3) {
+                levels[x] = tables.Level[std::size_t{from[0]} + from[1] + from[2]];
+            }
+            std::uint8_t* to = destination.ScanLine(y);
+            std::uint8_t* previewTop = preview.ScanLine(2 * y);
+            std::uint8_t* previewBottom = preview.ScanLine(2 * y + 1);
+            for (int x = ShowRow(shadeOfLevel.data(), levels, width, to, previewTop, previewBottom);
+                 x < width; ++x) {
+                const std::uint8_t shade = shadeOfLevel[levels[x]];
+                std::memset(to + 3 * x, shade, 3);
+                std::memset(previewTop + 6 * x, shade, 6);
+                std::memset(previewBottom + 6 * x, shade, 6);
+            }
+            levels += width;
+        }
+        return;
+    }
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* from = source.ScanLine(y);
         std::uint8_t* to = destination.ScanLine(y);
@@ -270,8 +372,8 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
         ConvertDithered(brightness, ContrastCurve(contrast));
         return;
     }
-    ConvertPixels(MakeLevelTables(ColorCount, brightness, contrast, Inverted), Source, width, height,
-                  LevelData.data(), Destination, Preview);
+    ConvertPixels(MakeLevelTables(ColorCount, brightness, contrast, Inverted), ColorCount, Source, width,
+                  height, LevelData.data(), Destination, Preview);
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
