@@ -114,9 +114,58 @@ __attribute__((target("ssse3"))) int ShowRowSsse3(const std::uint8_t* shadeOfLev
     return x;
 }
 
+// 32 pixels a step, the same shuffles on 32-byte registers. vpshufb picks only within each 16-byte
+// half, so each half gets the 16 shades it draws from: every 16 output bytes lie within the shades of
+// pixels 0..15 or 16..31, except destination bytes 32..63, whose low half is pixels 10..15 and high
+// half pixels 16..21, as the 32 shades lie. The last 16 pixels of a group of 32 go 16 at a time.
+__attribute__((target("avx2"))) int ShowRowAvx2(const std::uint8_t* shadeOfLevel, const std::uint8_t* levels,
+                                                int width, std::uint8_t* to, std::uint8_t* previewTop,
+                                                std::uint8_t* previewBottom) {
+    const __m256i table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shadeOfLevel)));
+    const __m256i to01 = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7,
+                                          7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i to20 = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, 0,
+                                          0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i to12 = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11,
+                                          12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m256i preview01 = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3,
+                                               3, 3, 3, 4, 4, 4, 4, 4, 4, 5, 5);
+    const __m256i preview23 = _mm256_setr_epi8(5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8,
+                                               8, 9, 9, 9, 9, 9, 9, 10, 10, 10, 10);
+    const __m256i preview45 =
+        _mm256_setr_epi8(10, 10, 11, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13, 14,
+                         14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i shades =
+            _mm256_shuffle_epi8(table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + x)));
+        const __m256i first = _mm256_permute2x128_si256(shades, shades, 0x00);
+        const __m256i second = _mm256_permute2x128_si256(shades, shades, 0x11);
+        auto* t = reinterpret_cast<__m256i*>(to + 3 * x);
+        _mm256_storeu_si256(t, _mm256_shuffle_epi8(first, to01));
+        _mm256_storeu_si256(t + 1, _mm256_shuffle_epi8(shades, to20));
+        _mm256_storeu_si256(t + 2, _mm256_shuffle_epi8(second, to12));
+        const __m256i p[6] = {_mm256_shuffle_epi8(first, preview01),  _mm256_shuffle_epi8(first, preview23),
+                              _mm256_shuffle_epi8(first, preview45),  _mm256_shuffle_epi8(second, preview01),
+                              _mm256_shuffle_epi8(second, preview23), _mm256_shuffle_epi8(second, preview45)};
+        auto* top = reinterpret_cast<__m256i*>(previewTop + 6 * x);
+        auto* bottom = reinterpret_cast<__m256i*>(previewBottom + 6 * x);
+        for (int i = 0; i < 6; ++i) {
+            _mm256_storeu_si256(top + i, p[i]);
+            _mm256_storeu_si256(bottom + i, p[i]);
+        }
+    }
+    return x + ShowRowSsse3(shadeOfLevel, levels + x, width - x, to + 3 * x, previewTop + 6 * x,
+                            previewBottom + 6 * x);
+}
+
 TShowRow ChooseShowRow() {
     // Chosen while static objects are constructed, which may be before the CPU was examined.
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        return ShowRowAvx2;
+    }
     if (__builtin_cpu_supports("ssse3")) {
         return ShowRowSsse3;
     }
