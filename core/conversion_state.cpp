@@ -45,6 +45,45 @@ struct TLevelTables {
     std::array<std::uint8_t, ChannelSumCount> Shade{};
 };
 
+// The level table as a staircase, where it is one (the levels only rise, or only fall, with the
+// sum): Level[sum] is First plus (Rising) or minus the number of entries of Steps at or below sum.
+// A rise of d levels at one sum is d equal entries; unused entries are ChannelSumCount, above every
+// sum. Lets a processor compare 16 sums against the steps at once instead of looking each up.
+struct TLevelSteps {
+    bool Staircase = false;
+    bool Rising = false;
+    std::uint8_t First = 0;
+    std::array<std::int16_t, 7> Steps{};
+};
+
+TLevelSteps StepsOf(const std::array<std::uint8_t, ChannelSumCount>& level) {
+    TLevelSteps steps;
+    steps.First = level[0];
+    steps.Steps.fill(ChannelSumCount);
+    int direction = 0; // +1 rising, -1 falling, 0 not known yet
+    std::size_t count = 0;
+    for (int sum = 1; sum < ChannelSumCount; ++sum) {
+        const int change = level[static_cast<std::size_t>(sum)] - level[static_cast<std::size_t>(sum - 1)];
+        if (change == 0) {
+            continue;
+        }
+        const int sign = change > 0 ? 1 : -1;
+        if (direction != 0 && sign != direction) {
+            return {};
+        }
+        direction = sign;
+        for (int i = 0; i < change * sign; ++i) {
+            if (count == steps.Steps.size()) {
+                return {};
+            }
+            steps.Steps[count++] = static_cast<std::int16_t>(sum);
+        }
+    }
+    steps.Staircase = true;
+    steps.Rising = direction > 0;
+    return steps;
+}
+
 // brightness within MinBrightness..MaxBrightness; colorCount 2, 4 or 8. Inverted, level q becomes
 // colorCount - 1 - q: white and black swap, in the levels and the shades alike. The sums 3g, 3g + 1
 // and 3g + 2 share the gray g = sum / 3, so the tables are filled three entries a gray; 256 /
@@ -160,6 +199,54 @@ __attribute__((target("avx2"))) int ShowRowAvx2(const std::uint8_t* shadeOfLevel
                             previewBottom + 6 * x);
 }
 
+// The levels of a row's pixels, 16 a step, for a staircase level table: each 4 pixels' 12 bytes are
+// spread to 4 bytes a pixel (the fourth 0), pmaddubsw and phaddw add each pixel's bytes into a 16-bit
+// sum, and each step the sum has reached counts one level. Returns how many pixels it did; the
+// caller looks the rest up.
+__attribute__((target("ssse3"))) int LevelRowSsse3(const TLevelSteps& steps, const std::uint8_t* from,
+                                                   int width, std::uint8_t* levels) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // The last 4 pixels are read from 4 bytes before them, so as not to read past the 16 pixels.
+    const __m128i spreadLast = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i ones = _mm_set1_epi8(1);
+    __m128i below[7]; // step - 1: a sum has reached the step when it is greater
+    for (std::size_t i = 0; i < 7; ++i) {
+        below[i] = _mm_set1_epi16(static_cast<std::int16_t>(steps.Steps[i] - 1));
+    }
+    const __m128i first = _mm_set1_epi8(static_cast<char>(steps.First));
+    int x = 0;
+    for (; x + 16 <= width; x += 16, from += 48) {
+        const auto load = [&](int offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+        };
+        const __m128i pairs0 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(0), spread), ones);
+        const __m128i pairs1 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(12), spread), ones);
+        const __m128i pairs2 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(24), spread), ones);
+        const __m128i pairs3 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(32), spreadLast), ones);
+        const __m128i sums0 = _mm_hadd_epi16(pairs0, pairs1); // pixels 0..7
+        const __m128i sums1 = _mm_hadd_epi16(pairs2, pairs3); // pixels 8..15
+        // Each reached step adds -1 (all ones) to its pixel's count.
+        __m128i reached0 = _mm_setzero_si128();
+        __m128i reached1 = _mm_setzero_si128();
+        for (std::size_t i = 0; i < 7; ++i) {
+            reached0 = _mm_add_epi16(reached0, _mm_cmpgt_epi16(sums0, below[i]));
+            reached1 = _mm_add_epi16(reached1, _mm_cmpgt_epi16(sums1, below[i]));
+        }
+        const __m128i reached = _mm_packs_epi16(reached0, reached1);
+        const __m128i level = steps.Rising ? _mm_sub_epi8(first, reached) : _mm_add_epi8(first, reached);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x), level);
+    }
+    return x;
+}
+
+using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
+                          std::uint8_t* levels);
+
+TLevelRow ChooseLevelRow() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? LevelRowSsse3 : nullptr;
+}
+
 TShowRow ChooseShowRow() {
     // Chosen while static objects are constructed, which may be before the CPU was examined.
     __builtin_cpu_init();
@@ -178,10 +265,19 @@ TShowRow ChooseShowRow() {
     return nullptr;
 }
 
+using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
+                          std::uint8_t* levels);
+
+TLevelRow ChooseLevelRow() {
+    return nullptr;
+}
+
 #endif
 
 // Null where the processor has no faster way than the one-pass loop of ConvertPixels.
 const TShowRow ShowRow = ChooseShowRow();
+// Null where the processor has no faster way than looking each pixel's level up.
+const TLevelRow LevelRow = ChooseLevelRow();
 
 // The pass over the pixels: width x height levels into levels, their shades into destination and,
 // twice as large, into preview. The bitmaps are at least that large.
@@ -193,10 +289,13 @@ void ConvertPixels(const TLevelTables& tables, int colorCount, const TBitmap& so
         for (int level = 0; level < colorCount; ++level) {
             shadeOfLevel[static_cast<std::size_t>(level)] = ShadeOfLevel(level, colorCount);
         }
+        const TLevelSteps steps = StepsOf(tables.Level);
+        const TLevelRow levelRow = steps.Staircase ? LevelRow : nullptr;
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* from = source.ScanLine(y);
-            for (int x = 0; x < width; ++x, from += 3) {
-                levels[x] = tables.Level[std::size_t{from[0]} + from[1] + from[2]];
+            for (int x = levelRow != nullptr ? levelRow(steps, from, width, levels) : 0; x < width; ++x) {
+                const std::uint8_t* pixel = from + 3 * x;
+                levels[x] = tables.Level[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
             }
             std::uint8_t* to = destination.ScanLine(y);
             std::uint8_t* previewTop = preview.ScanLine(2 * y);
