@@ -326,6 +326,39 @@ TEST_F(ConversionStateTest, EveryWidthShowsEachShadeInEveryByteAndNothingPastThe
     }
 }
 
+// The whole conversion's levels equal the levels-alone lookup for every channel sum (a 240 x 4
+// picture holds each of 0..765 at least once), at every contrast and a spread of brightnesses, for
+// each level count, plain and inverted.
+TEST_F(ConversionStateTest, EveryChannelSumGivesTheLevelsAloneLevelAtEveryContrast) {
+    const TBitmap picture = MakePicture(240, 4, [](int x, int y) {
+        const int sum = (y * 240 + x) % 766;
+        const int third = sum / 3;
+        return TPixel{static_cast<std::uint8_t>(third), static_cast<std::uint8_t>(third),
+                      static_cast<std::uint8_t>(sum - 2 * third)};
+    });
+    for (const int colorCount : {2, 4, 8}) {
+        for (const bool inverted : {false, true}) {
+            TConversionState levelsOnly;
+            levelsOnly.ColorCount = colorCount;
+            levelsOnly.Inverted = inverted;
+            TBitmap candidate = picture;
+            ASSERT_EQ(levelsOnly.AdmitPicture(candidate), std::nullopt);
+            State.ColorCount = colorCount;
+            State.Inverted = inverted;
+            ASSERT_EQ(Open(picture), std::nullopt);
+            int wrong = 0;
+            for (int contrast = MinContrast; contrast <= MaxContrast; ++contrast) {
+                for (const int brightness : {-255, -97, 0, 11, 128, 255}) {
+                    State.ConvertImage(brightness, contrast);
+                    levelsOnly.ConvertLevels(brightness, contrast);
+                    wrong += State.LevelData != levelsOnly.LevelData;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << colorCount << " levels" << (inverted ? ", inverted" : "");
+        }
+    }
+}
+
 // The export's path: levels alone, with the result pictures never sized, equal to the whole
 // conversion's levels for every level count, dithering mode and a spread of settings.
 TEST_F(ConversionStateTest, LevelsAloneMatchTheWholeConversionAndTouchNoBitmap) {
