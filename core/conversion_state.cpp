@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace dithora {
 
 namespace {
@@ -41,26 +45,272 @@ struct TLevelTables {
     std::array<std::uint8_t, ChannelSumCount> Shade{};
 };
 
+// The level table as a staircase, where it is one (the levels only rise, or only fall, with the
+// sum): Level[sum] is First plus (Rising) or minus the number of entries of Steps at or below sum.
+// A rise of d levels at one sum is d equal entries; unused entries are ChannelSumCount, above every
+// sum. Lets a processor compare 16 sums against the steps at once instead of looking each up.
+struct TLevelSteps {
+    bool Staircase = false;
+    bool Rising = false;
+    std::uint8_t First = 0;
+    std::array<std::int16_t, 7> Steps{};
+};
+
+TLevelSteps StepsOf(const std::array<std::uint8_t, ChannelSumCount>& level) {
+    TLevelSteps steps;
+    steps.First = level[0];
+    steps.Steps.fill(ChannelSumCount);
+    int direction = 0; // +1 rising, -1 falling, 0 not known yet
+    std::size_t count = 0;
+    for (int sum = 1; sum < ChannelSumCount; ++sum) {
+        const int change = level[static_cast<std::size_t>(sum)] - level[static_cast<std::size_t>(sum - 1)];
+        if (change == 0) {
+            continue;
+        }
+        const int sign = change > 0 ? 1 : -1;
+        if (direction != 0 && sign != direction) {
+            return {};
+        }
+        direction = sign;
+        for (int i = 0; i < change * sign; ++i) {
+            if (count == steps.Steps.size()) {
+                return {};
+            }
+            steps.Steps[count++] = static_cast<std::int16_t>(sum);
+        }
+    }
+    steps.Staircase = true;
+    steps.Rising = direction > 0;
+    return steps;
+}
+
 // brightness within MinBrightness..MaxBrightness; colorCount 2, 4 or 8. Inverted, level q becomes
-// colorCount - 1 - q: white and black swap, in the levels and the shades alike.
+// colorCount - 1 - q: white and black swap, in the levels and the shades alike. The sums 3g, 3g + 1
+// and 3g + 2 share the gray g = sum / 3, so the tables are filled three entries a gray; 256 /
+// colorCount is a power of two, so the division by it is a shift.
 TLevelTables MakeLevelTables(int colorCount, int brightness, int contrast, bool inverted) {
     const auto curve = ContrastCurve(contrast);
-    const int levelStep = 256 / colorCount;
+    const int levelShift = std::countr_zero(static_cast<unsigned>(256 / colorCount));
     TLevelTables tables;
-    for (int sum = 0; sum < ChannelSumCount; ++sum) {
-        const int v = sum / 3 + brightness;
-        const int q = curve[static_cast<std::size_t>(v - MinShiftedGray)] / levelStep;
+    for (int gray = 0; gray < 256; ++gray) {
+        const int q = curve[static_cast<std::size_t>(gray + brightness - MinShiftedGray)] >> levelShift;
         const int level = inverted ? q : colorCount - 1 - q;
-        tables.Level[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(level);
-        tables.Shade[static_cast<std::size_t>(sum)] = ShadeOfLevel(level, colorCount);
+        const std::size_t sum = 3 * static_cast<std::size_t>(gray);
+        // Only the sums up to 765 exist: the last gray has one.
+        const std::size_t sums = gray < 255 ? 3 : 1;
+        std::memset(tables.Level.data() + sum, level, sums);
+        std::memset(tables.Shade.data() + sum, ShadeOfLevel(level, colorCount), sums);
     }
     return tables;
 }
 
+// Shades a row of levels: pixel x of to (3 bytes) and of the two preview rows (6 bytes each) all
+// become the shade of levels[x]. Handles whole groups of pixels from the row's start and returns how
+// many pixels it did; the caller shades the rest. shadeOfLevel holds the shade of each level 0..7.
+using TShowRow = int (*)(const std::uint8_t* shadeOfLevel, const std::uint8_t* levels, int width,
+                         std::uint8_t* to, std::uint8_t* previewTop, std::uint8_t* previewBottom);
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// 16 pixels a step: pshufb looks the 16 shades up in the 16-byte table at once (a level is below 8,
+// so it is a valid index), then spreads each shade over its 3 destination bytes (48 in all) and its
+// 6 preview bytes (96 a row), each 16-byte store a shuffle of the 16 shades.
+__attribute__((target("ssse3"))) int ShowRowSsse3(const std::uint8_t* shadeOfLevel,
+                                                  const std::uint8_t* levels, int width, std::uint8_t* to,
+                                                  std::uint8_t* previewTop, std::uint8_t* previewBottom) {
+    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shadeOfLevel));
+    // Byte i of the 48 destination bytes is pixel i / 3's.
+    const __m128i to0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i to1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i to2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    // Byte i of the 96 bytes of a preview row is pixel i / 6's; the second 48 repeat the first 48 for
+    // the pixels 8 further on.
+    const __m128i preview0 = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2);
+    const __m128i preview1 = _mm_setr_epi8(2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 5, 5);
+    const __m128i preview2 = _mm_setr_epi8(5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7);
+    const __m128i eight = _mm_set1_epi8(8);
+    const __m128i preview3 = _mm_add_epi8(preview0, eight);
+    const __m128i preview4 = _mm_add_epi8(preview1, eight);
+    const __m128i preview5 = _mm_add_epi8(preview2, eight);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i shades =
+            _mm_shuffle_epi8(table, _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x)));
+        auto* t = reinterpret_cast<__m128i*>(to + 3 * x);
+        _mm_storeu_si128(t, _mm_shuffle_epi8(shades, to0));
+        _mm_storeu_si128(t + 1, _mm_shuffle_epi8(shades, to1));
+        _mm_storeu_si128(t + 2, _mm_shuffle_epi8(shades, to2));
+        const __m128i p[6] = {_mm_shuffle_epi8(shades, preview0), _mm_shuffle_epi8(shades, preview1),
+                              _mm_shuffle_epi8(shades, preview2), _mm_shuffle_epi8(shades, preview3),
+                              _mm_shuffle_epi8(shades, preview4), _mm_shuffle_epi8(shades, preview5)};
+        auto* top = reinterpret_cast<__m128i*>(previewTop + 6 * x);
+        auto* bottom = reinterpret_cast<__m128i*>(previewBottom + 6 * x);
+        for (int i = 0; i < 6; ++i) {
+            _mm_storeu_si128(top + i, p[i]);
+            _mm_storeu_si128(bottom + i, p[i]);
+        }
+    }
+    return x;
+}
+
+// 32 pixels a step, the same shuffles on 32-byte registers. vpshufb picks only within each 16-byte
+// half, so each half gets the 16 shades it draws from: every 16 output bytes lie within the shades of
+// pixels 0..15 or 16..31, except destination bytes 32..63, whose low half is pixels 10..15 and high
+// half pixels 16..21, as the 32 shades lie. The last 16 pixels of a group of 32 go 16 at a time.
+__attribute__((target("avx2"))) int ShowRowAvx2(const std::uint8_t* shadeOfLevel, const std::uint8_t* levels,
+                                                int width, std::uint8_t* to, std::uint8_t* previewTop,
+                                                std::uint8_t* previewBottom) {
+    const __m256i table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shadeOfLevel)));
+    const __m256i to01 = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7,
+                                          7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i to20 = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, 0,
+                                          0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i to12 = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11,
+                                          12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m256i preview01 = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3,
+                                               3, 3, 3, 4, 4, 4, 4, 4, 4, 5, 5);
+    const __m256i preview23 = _mm256_setr_epi8(5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8,
+                                               8, 9, 9, 9, 9, 9, 9, 10, 10, 10, 10);
+    const __m256i preview45 =
+        _mm256_setr_epi8(10, 10, 11, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13, 14,
+                         14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i shades =
+            _mm256_shuffle_epi8(table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + x)));
+        const __m256i first = _mm256_permute2x128_si256(shades, shades, 0x00);
+        const __m256i second = _mm256_permute2x128_si256(shades, shades, 0x11);
+        auto* t = reinterpret_cast<__m256i*>(to + 3 * x);
+        _mm256_storeu_si256(t, _mm256_shuffle_epi8(first, to01));
+        _mm256_storeu_si256(t + 1, _mm256_shuffle_epi8(shades, to20));
+        _mm256_storeu_si256(t + 2, _mm256_shuffle_epi8(second, to12));
+        const __m256i p[6] = {_mm256_shuffle_epi8(first, preview01),  _mm256_shuffle_epi8(first, preview23),
+                              _mm256_shuffle_epi8(first, preview45),  _mm256_shuffle_epi8(second, preview01),
+                              _mm256_shuffle_epi8(second, preview23), _mm256_shuffle_epi8(second, preview45)};
+        auto* top = reinterpret_cast<__m256i*>(previewTop + 6 * x);
+        auto* bottom = reinterpret_cast<__m256i*>(previewBottom + 6 * x);
+        for (int i = 0; i < 6; ++i) {
+            _mm256_storeu_si256(top + i, p[i]);
+            _mm256_storeu_si256(bottom + i, p[i]);
+        }
+    }
+    return x + ShowRowSsse3(shadeOfLevel, levels + x, width - x, to + 3 * x, previewTop + 6 * x,
+                            previewBottom + 6 * x);
+}
+
+// The levels of a row's pixels, 16 a step, for a staircase level table: each 4 pixels' 12 bytes are
+// spread to 4 bytes a pixel (the fourth 0), pmaddubsw and phaddw add each pixel's bytes into a 16-bit
+// sum, and each step the sum has reached counts one level. Returns how many pixels it did; the
+// caller looks the rest up.
+__attribute__((target("ssse3"))) int LevelRowSsse3(const TLevelSteps& steps, const std::uint8_t* from,
+                                                   int width, std::uint8_t* levels) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // The last 4 pixels are read from 4 bytes before them, so as not to read past the 16 pixels.
+    const __m128i spreadLast = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i ones = _mm_set1_epi8(1);
+    __m128i below[7]; // step - 1: a sum has reached the step when it is greater
+    for (std::size_t i = 0; i < 7; ++i) {
+        below[i] = _mm_set1_epi16(static_cast<std::int16_t>(steps.Steps[i] - 1));
+    }
+    const __m128i first = _mm_set1_epi8(static_cast<char>(steps.First));
+    int x = 0;
+    for (; x + 16 <= width; x += 16, from += 48) {
+        const auto load = [&](int offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+        };
+        const __m128i pairs0 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(0), spread), ones);
+        const __m128i pairs1 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(12), spread), ones);
+        const __m128i pairs2 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(24), spread), ones);
+        const __m128i pairs3 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(32), spreadLast), ones);
+        const __m128i sums0 = _mm_hadd_epi16(pairs0, pairs1); // pixels 0..7
+        const __m128i sums1 = _mm_hadd_epi16(pairs2, pairs3); // pixels 8..15
+        // Each reached step adds -1 (all ones) to its pixel's count.
+        __m128i reached0 = _mm_setzero_si128();
+        __m128i reached1 = _mm_setzero_si128();
+        for (std::size_t i = 0; i < 7; ++i) {
+            reached0 = _mm_add_epi16(reached0, _mm_cmpgt_epi16(sums0, below[i]));
+            reached1 = _mm_add_epi16(reached1, _mm_cmpgt_epi16(sums1, below[i]));
+        }
+        const __m128i reached = _mm_packs_epi16(reached0, reached1);
+        const __m128i level = steps.Rising ? _mm_sub_epi8(first, reached) : _mm_add_epi8(first, reached);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x), level);
+    }
+    return x;
+}
+
+using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
+                          std::uint8_t* levels);
+
+TLevelRow ChooseLevelRow() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? LevelRowSsse3 : nullptr;
+}
+
+TShowRow ChooseShowRow() {
+    // Chosen while static objects are constructed, which may be before the CPU was examined.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        return ShowRowAvx2;
+    }
+    if (__builtin_cpu_supports("ssse3")) {
+        return ShowRowSsse3;
+    }
+    return nullptr;
+}
+
+#else
+
+TShowRow ChooseShowRow() {
+    return nullptr;
+}
+
+using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
+                          std::uint8_t* levels);
+
+TLevelRow ChooseLevelRow() {
+    return nullptr;
+}
+
+#endif
+
+// Null where the processor has no faster way than the one-pass loop of ConvertPixels.
+const TShowRow ShowRow = ChooseShowRow();
+// Null where the processor has no faster way than looking each pixel's level up.
+const TLevelRow LevelRow = ChooseLevelRow();
+
 // The pass over the pixels: width x height levels into levels, their shades into destination and,
 // twice as large, into preview. The bitmaps are at least that large.
-void ConvertPixels(const TLevelTables& tables, const TBitmap& source, int width, int height,
+void ConvertPixels(const TLevelTables& tables, int colorCount, const TBitmap& source, int width, int height,
                    std::uint8_t* levels, TBitmap& destination, TBitmap& preview) {
+    if (ShowRow != nullptr) {
+        // Each row's levels first, then shown from the level row while it is in the cache.
+        std::array<std::uint8_t, 16> shadeOfLevel{};
+        for (int level = 0; level < colorCount; ++level) {
+            shadeOfLevel[static_cast<std::size_t>(level)] = ShadeOfLevel(level, colorCount);
+        }
+        const TLevelSteps steps = StepsOf(tables.Level);
+        const TLevelRow levelRow = steps.Staircase ? LevelRow : nullptr;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = source.ScanLine(y);
+            for (int x = levelRow != nullptr ? levelRow(steps, from, width, levels) : 0; x < width; ++x) {
+                const std::uint8_t* pixel = from + 3 * x;
+                levels[x] = tables.Level[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
+            }
+            std::uint8_t* to = destination.ScanLine(y);
+            std::uint8_t* previewTop = preview.ScanLine(2 * y);
+            std::uint8_t* previewBottom = preview.ScanLine(2 * y + 1);
+            for (int x = ShowRow(shadeOfLevel.data(), levels, width, to, previewTop, previewBottom);
+                 x < width; ++x) {
+                const std::uint8_t shade = shadeOfLevel[levels[x]];
+                std::memset(to + 3 * x, shade, 3);
+                std::memset(previewTop + 6 * x, shade, 6);
+                std::memset(previewBottom + 6 * x, shade, 6);
+            }
+            levels += width;
+        }
+        return;
+    }
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* from = source.ScanLine(y);
         std::uint8_t* to = destination.ScanLine(y);
@@ -270,8 +520,8 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
         ConvertDithered(brightness, ContrastCurve(contrast));
         return;
     }
-    ConvertPixels(MakeLevelTables(ColorCount, brightness, contrast, Inverted), Source, width, height,
-                  LevelData.data(), Destination, Preview);
+    ConvertPixels(MakeLevelTables(ColorCount, brightness, contrast, Inverted), ColorCount, Source, width,
+                  height, LevelData.data(), Destination, Preview);
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {

@@ -279,6 +279,86 @@ TEST_F(ConversionStateTest, FullSizePictureFollowsTheExactCurve) {
     }
 }
 
+// Every byte of the result pictures, for widths on each side of the 16- and 32-pixel steps a row may
+// be shown in: each pixel's shade in all three bytes of its destination pixel and of its 2 x 2 preview
+// block, the row padding left 0.
+TEST_F(ConversionStateTest, EveryWidthShowsEachShadeInEveryByteAndNothingPastTheRow) {
+    const int widths[] = {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 97, 239, 240};
+    constexpr int height = 3;
+    std::uint32_t seed = 4242;
+    for (const int width : widths) {
+        const TBitmap picture = MakePicture(width, height, [&](int, int) {
+            seed = seed * 1103515245u + 12345u;
+            return TPixel{static_cast<std::uint8_t>(seed >> 8), static_cast<std::uint8_t>(seed >> 16),
+                          static_cast<std::uint8_t>(seed >> 24)};
+        });
+        for (const int colorCount : {2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << width << " wide, " << colorCount << " levels");
+            State.ColorCount = colorCount;
+            ASSERT_EQ(Open(picture), std::nullopt);
+            int wrongDestination = 0;
+            int wrongPreview = 0;
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* from = picture.ScanLine(y);
+                for (std::size_t i = 0; i < Destination.Stride(); ++i) {
+                    int expected = 0; // padding
+                    if (i < static_cast<std::size_t>(3 * width)) {
+                        const std::uint8_t* pixel = from + 3 * (i / 3);
+                        const int q =
+                            ApplyContrast((pixel[0] + pixel[1] + pixel[2]) / 3, 100) / (256 / colorCount);
+                        expected = q * (255 / (colorCount - 1));
+                    }
+                    wrongDestination += Destination.ScanLine(y)[i] != expected;
+                }
+                for (int dy = 0; dy < 2; ++dy) {
+                    for (std::size_t i = 0; i < Preview.Stride(); ++i) {
+                        int expected = 0;
+                        if (i < static_cast<std::size_t>(6 * width)) {
+                            expected = Destination.ScanLine(y)[3 * (i / 6)];
+                        }
+                        wrongPreview += Preview.ScanLine(2 * y + dy)[i] != expected;
+                    }
+                }
+            }
+            EXPECT_EQ(wrongDestination, 0);
+            EXPECT_EQ(wrongPreview, 0);
+        }
+    }
+}
+
+// The whole conversion's levels equal the levels-alone lookup for every channel sum (a 240 x 4
+// picture holds each of 0..765 at least once), at every contrast and a spread of brightnesses, for
+// each level count, plain and inverted.
+TEST_F(ConversionStateTest, EveryChannelSumGivesTheLevelsAloneLevelAtEveryContrast) {
+    const TBitmap picture = MakePicture(240, 4, [](int x, int y) {
+        const int sum = (y * 240 + x) % 766;
+        const int third = sum / 3;
+        return TPixel{static_cast<std::uint8_t>(third), static_cast<std::uint8_t>(third),
+                      static_cast<std::uint8_t>(sum - 2 * third)};
+    });
+    for (const int colorCount : {2, 4, 8}) {
+        for (const bool inverted : {false, true}) {
+            TConversionState levelsOnly;
+            levelsOnly.ColorCount = colorCount;
+            levelsOnly.Inverted = inverted;
+            TBitmap candidate = picture;
+            ASSERT_EQ(levelsOnly.AdmitPicture(candidate), std::nullopt);
+            State.ColorCount = colorCount;
+            State.Inverted = inverted;
+            ASSERT_EQ(Open(picture), std::nullopt);
+            int wrong = 0;
+            for (int contrast = MinContrast; contrast <= MaxContrast; ++contrast) {
+                for (const int brightness : {-255, -97, 0, 11, 128, 255}) {
+                    State.ConvertImage(brightness, contrast);
+                    levelsOnly.ConvertLevels(brightness, contrast);
+                    wrong += State.LevelData != levelsOnly.LevelData;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << colorCount << " levels" << (inverted ? ", inverted" : "");
+        }
+    }
+}
+
 // The export's path: levels alone, with the result pictures never sized, equal to the whole
 // conversion's levels for every level count, dithering mode and a spread of settings.
 TEST_F(ConversionStateTest, LevelsAloneMatchTheWholeConversionAndTouchNoBitmap) {
