@@ -279,16 +279,37 @@ const TShowRow ShowRow = ChooseShowRow();
 // Null where the processor has no faster way than looking each pixel's level up.
 const TLevelRow LevelRow = ChooseLevelRow();
 
+// The shade of each level 0..colorCount - 1, as ShowRow takes them.
+std::array<std::uint8_t, 16> ShadesOfLevels(int colorCount) {
+    std::array<std::uint8_t, 16> shadeOfLevel{};
+    for (int level = 0; level < colorCount; ++level) {
+        shadeOfLevel[static_cast<std::size_t>(level)] = ShadeOfLevel(level, colorCount);
+    }
+    return shadeOfLevel;
+}
+
+// Row y of the levels shown in the destination and both rows of its preview pair, through ShowRow,
+// which must not be null.
+void ShowLevelRow(const std::array<std::uint8_t, 16>& shadeOfLevel, const std::uint8_t* levels, int width,
+                  TBitmap& destination, TBitmap& preview, int y) {
+    std::uint8_t* to = destination.ScanLine(y);
+    std::uint8_t* previewTop = preview.ScanLine(2 * y);
+    std::uint8_t* previewBottom = preview.ScanLine(2 * y + 1);
+    for (int x = ShowRow(shadeOfLevel.data(), levels, width, to, previewTop, previewBottom); x < width; ++x) {
+        const std::uint8_t shade = shadeOfLevel[levels[x]];
+        std::memset(to + 3 * x, shade, 3);
+        std::memset(previewTop + 6 * x, shade, 6);
+        std::memset(previewBottom + 6 * x, shade, 6);
+    }
+}
+
 // The pass over the pixels: width x height levels into levels, their shades into destination and,
 // twice as large, into preview. The bitmaps are at least that large.
 void ConvertPixels(const TLevelTables& tables, int colorCount, const TBitmap& source, int width, int height,
                    std::uint8_t* levels, TBitmap& destination, TBitmap& preview) {
     if (ShowRow != nullptr) {
         // Each row's levels first, then shown from the level row while it is in the cache.
-        std::array<std::uint8_t, 16> shadeOfLevel{};
-        for (int level = 0; level < colorCount; ++level) {
-            shadeOfLevel[static_cast<std::size_t>(level)] = ShadeOfLevel(level, colorCount);
-        }
+        const std::array<std::uint8_t, 16> shadeOfLevel = ShadesOfLevels(colorCount);
         const TLevelSteps steps = StepsOf(tables.Level);
         const TLevelRow levelRow = steps.Staircase ? LevelRow : nullptr;
         for (int y = 0; y < height; ++y) {
@@ -297,16 +318,7 @@ void ConvertPixels(const TLevelTables& tables, int colorCount, const TBitmap& so
                 const std::uint8_t* pixel = from + 3 * x;
                 levels[x] = tables.Level[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
             }
-            std::uint8_t* to = destination.ScanLine(y);
-            std::uint8_t* previewTop = preview.ScanLine(2 * y);
-            std::uint8_t* previewBottom = preview.ScanLine(2 * y + 1);
-            for (int x = ShowRow(shadeOfLevel.data(), levels, width, to, previewTop, previewBottom);
-                 x < width; ++x) {
-                const std::uint8_t shade = shadeOfLevel[levels[x]];
-                std::memset(to + 3 * x, shade, 3);
-                std::memset(previewTop + 6 * x, shade, 6);
-                std::memset(previewBottom + 6 * x, shade, 6);
-            }
+            ShowLevelRow(shadeOfLevel, levels, width, destination, preview, y);
             levels += width;
         }
         return;
@@ -384,6 +396,7 @@ protected:
         return level;
     }
     int Width() const { return width_; }
+    const std::uint8_t* LevelRow() const { return levelRow_; }
 
 private:
     const std::array<std::uint8_t, ChannelSumCount>& grayOf_;
@@ -436,6 +449,28 @@ private:
     TBitmap& preview_;
     std::uint8_t* to_ = nullptr;
     std::uint8_t* previewTop_ = nullptr;
+};
+
+// The dithering kernels' pixels for the conversion where ShowRow is there: as TLevelPixels, and each
+// row's levels shown in the destination and the preview once the row is complete. The kernel's loop,
+// which waits on each pixel's error, then stores one byte a pixel; the shades are stored many pixels
+// a step afterwards.
+template <int ColorCount> class TShownLevelPixels : public TLevelPixels<ColorCount> {
+public:
+    TShownLevelPixels(const std::array<std::uint8_t, ChannelSumCount>& grayOf, bool inverted,
+                      const TBitmap& source, std::uint8_t* levels, int width, TBitmap& destination,
+                      TBitmap& preview)
+        : TLevelPixels<ColorCount>(grayOf, inverted, source, levels, width),
+          shadeOfLevel_(ShadesOfLevels(ColorCount)), destination_(destination), preview_(preview) {}
+
+    void EndRow(int y) {
+        ShowLevelRow(shadeOfLevel_, this->LevelRow(), this->Width(), destination_, preview_, y);
+    }
+
+private:
+    std::array<std::uint8_t, 16> shadeOfLevel_;
+    TBitmap& destination_;
+    TBitmap& preview_;
 };
 
 // Runs the Ordered, Floyd-Steinberg or Atkinson kernel of mode with the given pixel access.
@@ -529,15 +564,30 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
         // One pass: each pixel's gray read, its shade chosen and written where the views show it.
         const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
         dither_kernels::WithColorCount(ColorCount, [&](auto count) {
-            TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
-                                           Destination, Preview);
-            RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
+            if (ShowRow != nullptr) {
+                TShownLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
+                                                  Destination, Preview);
+                RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
+            } else {
+                TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
+                                               Destination, Preview);
+                RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
+            }
         });
         return;
     }
     // The search works on the whole picture's grays at once, then its levels are shown.
     DitherLevels(brightness, curve);
     const std::uint8_t* levels = LevelData.data();
+    if (ShowRow != nullptr) {
+        const std::array<std::uint8_t, 16> shadeOfLevel = ShadesOfLevels(ColorCount);
+        for (int y = 0; y < ImageHeight; ++y) {
+            ShowLevelRow(shadeOfLevel,
+                         levels + static_cast<std::size_t>(y) * static_cast<std::size_t>(ImageWidth),
+                         ImageWidth, Destination, Preview, y);
+        }
+        return;
+    }
     for (int y = 0; y < ImageHeight; ++y) {
         std::uint8_t* destination = Destination.ScanLine(y);
         std::uint8_t* previewTop = Preview.ScanLine(2 * y);
