@@ -628,7 +628,7 @@ public:
             ++reported_;
         }
         waiting_.clear();
-        CloseLater(std::move(replaced));
+        CloseLater(std::move(replaced), reported_ < jobs_.size());
     }
 
     // The progress line of the next job to be reported.
@@ -640,12 +640,17 @@ public:
 
 private:
     // Closes the files a commit replaced on a thread of their own, while the next chunk is made and
-    // committed: freeing a replaced file's blocks costs more than its replacement.
-    void CloseLater(ReplacedFiles files) {
+    // committed: freeing a replaced file's blocks costs more than its replacement. After the last
+    // chunk nothing is left to overlap with, and starting a thread would cost more than it saves.
+    void CloseLater(ReplacedFiles files, bool moreToCommit) {
         if (closer_.joinable()) {
             closer_.join();
         }
         if (files.Size() == 0) {
+            return;
+        }
+        if (!moreToCommit) {
+            files.Close();
             return;
         }
         try {

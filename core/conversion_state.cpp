@@ -248,7 +248,6 @@ TLevelRow ChooseLevelRow() {
 }
 
 TShowRow ChooseShowRow() {
-    // Chosen while static objects are constructed, which may be before the CPU was examined.
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {
         return ShowRowAvx2;
@@ -274,10 +273,18 @@ TLevelRow ChooseLevelRow() {
 
 #endif
 
+// Chosen when first needed rather than while static objects are constructed, so a program that only
+// converts levels (the command line) never examines the processor for them.
 // Null where the processor has no faster way than the one-pass loop of ConvertPixels.
-const TShowRow ShowRow = ChooseShowRow();
+TShowRow ShowRow() {
+    static const TShowRow chosen = ChooseShowRow();
+    return chosen;
+}
 // Null where the processor has no faster way than looking each pixel's level up.
-const TLevelRow LevelRow = ChooseLevelRow();
+TLevelRow LevelRow() {
+    static const TLevelRow chosen = ChooseLevelRow();
+    return chosen;
+}
 
 // The shade of each level 0..colorCount - 1, as ShowRow takes them.
 std::array<std::uint8_t, 16> ShadesOfLevels(int colorCount) {
@@ -295,7 +302,8 @@ void ShowLevelRow(const std::array<std::uint8_t, 16>& shadeOfLevel, const std::u
     std::uint8_t* to = destination.ScanLine(y);
     std::uint8_t* previewTop = preview.ScanLine(2 * y);
     std::uint8_t* previewBottom = preview.ScanLine(2 * y + 1);
-    for (int x = ShowRow(shadeOfLevel.data(), levels, width, to, previewTop, previewBottom); x < width; ++x) {
+    for (int x = ShowRow()(shadeOfLevel.data(), levels, width, to, previewTop, previewBottom); x < width;
+         ++x) {
         const std::uint8_t shade = shadeOfLevel[levels[x]];
         std::memset(to + 3 * x, shade, 3);
         std::memset(previewTop + 6 * x, shade, 6);
@@ -307,11 +315,11 @@ void ShowLevelRow(const std::array<std::uint8_t, 16>& shadeOfLevel, const std::u
 // twice as large, into preview. The bitmaps are at least that large.
 void ConvertPixels(const TLevelTables& tables, int colorCount, const TBitmap& source, int width, int height,
                    std::uint8_t* levels, TBitmap& destination, TBitmap& preview) {
-    if (ShowRow != nullptr) {
+    if (ShowRow() != nullptr) {
         // Each row's levels first, then shown from the level row while it is in the cache.
         const std::array<std::uint8_t, 16> shadeOfLevel = ShadesOfLevels(colorCount);
         const TLevelSteps steps = StepsOf(tables.Level);
-        const TLevelRow levelRow = steps.Staircase ? LevelRow : nullptr;
+        const TLevelRow levelRow = steps.Staircase ? LevelRow() : nullptr;
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* from = source.ScanLine(y);
             for (int x = levelRow != nullptr ? levelRow(steps, from, width, levels) : 0; x < width; ++x) {
@@ -564,7 +572,7 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
         // One pass: each pixel's gray read, its shade chosen and written where the views show it.
         const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
         dither_kernels::WithColorCount(ColorCount, [&](auto count) {
-            if (ShowRow != nullptr) {
+            if (ShowRow() != nullptr) {
                 TShownLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
                                                   Destination, Preview);
                 RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
@@ -579,7 +587,7 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
     // The search works on the whole picture's grays at once, then its levels are shown.
     DitherLevels(brightness, curve);
     const std::uint8_t* levels = LevelData.data();
-    if (ShowRow != nullptr) {
+    if (ShowRow() != nullptr) {
         const std::array<std::uint8_t, 16> shadeOfLevel = ShadesOfLevels(ColorCount);
         for (int y = 0; y < ImageHeight; ++y) {
             ShowLevelRow(shadeOfLevel,

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/magic.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -247,7 +248,15 @@ struct PendingFile::State {
     Descriptor Replaced;    // atomic: the file the target names now, open until the commit is done
     bool Published = false; // atomic: the target's name is the new file's
     std::string Bytes;      // in place: written at the commit
-    std::mt19937 Random{std::random_device{}()};
+    // Seeded when a temporary name is first needed: most files are created unnamed and never need one.
+    std::optional<std::mt19937> Random;
+
+    std::mt19937& NameGenerator() {
+        if (!Random) {
+            Random.emplace(std::random_device{}());
+        }
+        return *Random;
+    }
 
     // Gives the file a name in its folder: the target's own where it was free, else a temporary one.
     FileWriteStatus GiveName() {
@@ -277,7 +286,7 @@ struct PendingFile::State {
             }
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = ::dithora::TemporaryName(Name, Random);
+            const std::string name = ::dithora::TemporaryName(Name, NameGenerator());
             const int error = link(name);
             if (error == 0) {
                 Unnamed = false;
@@ -421,7 +430,7 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
         if (!state->File.Valid() &&
             (temporaries == TemporaryFiles::Named || UnnamedFilesUnsupported(errno))) {
             for (int attempt = 0; attempt < 100 && !state->File.Valid(); ++attempt) {
-                state->TemporaryName = TemporaryName(target.Name, state->Random);
+                state->TemporaryName = TemporaryName(target.Name, state->NameGenerator());
                 state->File.Reset(::openat(target.Folder.Get(), state->TemporaryName.c_str(),
                                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
                 if (!state->File.Valid() && errno != EEXIST) {
