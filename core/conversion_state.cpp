@@ -110,6 +110,11 @@ TLevelTables MakeLevelTables(int colorCount, int brightness, int contrast, bool 
 using TShowRow = int (*)(const std::uint8_t* shadeOfLevel, const std::uint8_t* levels, int width,
                          std::uint8_t* to, std::uint8_t* previewTop, std::uint8_t* previewBottom);
 
+// Levels a row of pixels for a staircase level table: handles whole groups of pixels from the row's
+// start and returns how many pixels it did; the caller looks the rest up.
+using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
+                          std::uint8_t* levels);
+
 #if defined(__x86_64__) || defined(__i386__)
 
 // 16 pixels a step: pshufb looks the 16 shades up in the 16-byte table at once (a level is below 8,
@@ -239,9 +244,6 @@ __attribute__((target("ssse3"))) int LevelRowSsse3(const TLevelSteps& steps, con
     return x;
 }
 
-using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
-                          std::uint8_t* levels);
-
 TLevelRow ChooseLevelRow() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") ? LevelRowSsse3 : nullptr;
@@ -263,9 +265,6 @@ TShowRow ChooseShowRow() {
 TShowRow ChooseShowRow() {
     return nullptr;
 }
-
-using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
-                          std::uint8_t* levels);
 
 TLevelRow ChooseLevelRow() {
     return nullptr;
@@ -659,20 +658,9 @@ void TConversionState::ConvertLevels(int brightness, int contrast) {
         return;
     }
 
-    // As in ConvertImage, a table of the level of each channel sum. The sums 3g, 3g + 1 and 3g + 2
-    // share the gray g = sum / 3, so the table is filled three entries a gray; 256 / ColorCount is a
-    // power of two, so the division by it is a shift.
-    const int levelShift = std::countr_zero(static_cast<unsigned>(256 / ColorCount));
-    std::array<std::uint8_t, 3 * 256> levelOf{};
-    for (int gray = 0; gray < 256; ++gray) {
-        const int q = curve[static_cast<std::size_t>(gray + brightness - MinShiftedGray)] >> levelShift;
-        const auto level = static_cast<std::uint8_t>(Inverted ? q : ColorCount - 1 - q);
-        std::uint8_t* entries = levelOf.data() + 3 * gray;
-        entries[0] = level;
-        entries[1] = level;
-        entries[2] = level;
-    }
-
+    // As in ConvertImage, a table of the level of each channel sum, looked up a pixel at a time.
+    const TLevelTables tables = MakeLevelTables(ColorCount, brightness, contrast, Inverted);
+    const std::array<std::uint8_t, ChannelSumCount>& levelOf = tables.Level;
     std::uint8_t* levels = LevelData.data();
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* source = Source.ScanLine(y);

@@ -78,12 +78,7 @@ void StepToFloor(benchmark::State& state, const std::string& name, void (TConver
                                benchmark::DoNotOptimize(conversion.LevelData.data());
                                benchmark::ClobberMemory();
                            }},
-                          {"floor",
-                           [&] {
-                               bench::FloorKernel(conversion.Source, table, floorLevels);
-                               benchmark::DoNotOptimize(floorLevels.data());
-                               benchmark::ClobberMemory();
-                           }}},
+                          bench::FloorWorkload(conversion.Source, table, floorLevels)},
                          CallsPerTurn);
 }
 // The desktop conversion (levels, destination and preview images) against floor (a).

@@ -122,12 +122,7 @@ void BM_DitheredLevelsToFloor(benchmark::State& state) {
                                benchmark::DoNotOptimize(conversion.LevelData.data());
                                benchmark::ClobberMemory();
                            }},
-                          {"floor",
-                           [&] {
-                               bench::FloorKernel(conversion.Source, table, floorLevels);
-                               benchmark::DoNotOptimize(floorLevels.data());
-                               benchmark::ClobberMemory();
-                           }}},
+                          bench::FloorWorkload(conversion.Source, table, floorLevels)},
                          CallsPerTurn);
     const double ratio = state.counters["levels/floor"].value;
     char text[96];

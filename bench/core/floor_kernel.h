@@ -3,12 +3,14 @@
 // pixel, looks the level of their sum up in a 766-entry table made beforehand, and stores one byte.
 // Every conversion benchmark times itself against this, alternately, and prints the ratio.
 
+#include "bench/support/alternated.h"
 #include "core/quantiser.h"
 #include "platform/bitmap.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace dithora::bench {
 
@@ -37,6 +39,17 @@ inline void FloorKernel(const TBitmap& source, const TLevelTable& table, std::sp
         }
         out += width;
     }
+}
+
+// Floor (a) as the workload "floor" of an alternated run: source's levels into levels, which holds
+// as many bytes as the source has pixels.
+inline Workload FloorWorkload(const TBitmap& source, const TLevelTable& table,
+                              std::vector<std::uint8_t>& levels) {
+    return {"floor", [&source, &table, &levels] {
+                FloorKernel(source, table, levels);
+                benchmark::DoNotOptimize(levels.data());
+                benchmark::ClobberMemory();
+            }};
 }
 
 } // namespace dithora::bench
