@@ -4,7 +4,8 @@
 // its own; results are taken in index order by one consumer. At most `ahead` results are made before
 // they are taken, so the memory a batch holds does not grow with its length.
 //
-// With no threads, each result is made by the consumer when it takes it, as worker 0.
+// With no threads (none asked for, or none could be started), each result is made by the consumer
+// when it takes it, as worker 0.
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,7 +28,11 @@ public:
     OrderedPool(std::size_t count, std::size_t threads, std::size_t ahead, Maker make)
         : count_(count), make_(std::move(make)), slots_(std::max<std::size_t>(ahead, 1)) {
         for (std::size_t worker = 0; worker < threads; ++worker) {
-            threads_.emplace_back([this, worker] { Work(worker); });
+            try {
+                threads_.emplace_back([this, worker] { Work(worker); });
+            } catch (const std::system_error&) {
+                break; // the threads started so far make every result; with none, the consumer does
+            }
         }
     }
     // Waits for the results being made; those not taken are dropped.
