@@ -536,6 +536,9 @@ JobOutcome RunJob(const Options& options, const Job& job, TConversionState& stat
 // Threads converting a batch: one a core, a few at most since the disk soon sets the pace; none (the
 // reporting thread converts) for a single input.
 std::size_t WorkerThreads(std::size_t jobCount, std::size_t mostThreads) {
+    if (jobCount <= 1) {
+        return 0; // without asking the system for the cores
+    }
     const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
     const std::size_t threads = std::min({cores, mostThreads, jobCount});
     return threads > 1 ? threads : 0;
@@ -708,7 +711,9 @@ int RunConverter(const Options& options, DriverStreams& streams, const BatchSett
         const std::size_t threads = readsStreams ? 0 : WorkerThreads(jobs.size(), batch.MostThreads);
         // A chunk being committed, the next one being made and the files of the last one being closed.
         const std::size_t perCommit =
-            std::max<std::size_t>(std::min(batch.PicturesPerCommit, PicturesOpenAtOnce() / 3), 1);
+            jobs.size() <= 1
+                ? 1
+                : std::max<std::size_t>(std::min(batch.PicturesPerCommit, PicturesOpenAtOnce() / 3), 1);
         const FlushTiming flush = batch.FlushWhenWritten ? FlushTiming::OnPrepare : FlushTiming::OnCommit;
         std::vector<TConversionState> conversions(std::max<std::size_t>(threads, 1));
         // As many made ahead as one commit takes, so the workers make the next chunk during a commit.

@@ -244,10 +244,11 @@ struct PendingFile::State {
     bool Unnamed = false;       // atomic: created with O_TMPFILE and not yet linked
     bool NamedAsTarget = false; // atomic: linked straight to a name that was free
     bool ReplacesExisting = false;
-    bool Flushed = false;   // atomic: the bytes are on the disk
-    Descriptor Replaced;    // atomic: the file the target names now, open until the commit is done
-    bool Published = false; // atomic: the target's name is the new file's
-    std::string Bytes;      // in place: written at the commit
+    bool Flushed = false;      // atomic: the bytes are on the disk
+    bool FlushStarted = false; // atomic: their writing to the disk was started when they were written
+    Descriptor Replaced;       // atomic: the file the target names now, open until the commit is done
+    bool Published = false;    // atomic: the target's name is the new file's
+    std::string Bytes;         // in place: written at the commit
     // Seeded when a temporary name is first needed: most files are created unnamed and never need one.
     std::optional<std::mt19937> Random;
 
@@ -486,7 +487,7 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
     } else if (error == 0) {
         // Starts the bytes on their way to the disk without waiting, so that the flush at the commit
         // finds them written or nearly; a failure here only leaves that flush more to do.
-        static_cast<void>(::sync_file_range(state->File.Get(), 0, 0, SYNC_FILE_RANGE_WRITE));
+        state->FlushStarted = ::sync_file_range(state->File.Get(), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
     }
     if (error != 0) {
         state->Unname(); // a named temporary file goes; an unnamed one goes with its descriptor
@@ -546,7 +547,7 @@ void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced) {
     // Every flush is started before any is waited for: the disk then writes them in a few strides.
     for (const CommitGroup& group : groups) {
         for (PendingFile* file : group.Files) {
-            if (unflushed(file)) {
+            if (unflushed(file) && !file->state_->FlushStarted) {
                 static_cast<void>(::sync_file_range(file->state_->File.Get(), 0, 0, SYNC_FILE_RANGE_WRITE));
             }
         }
