@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <linux/magic.h>
 #include <optional>
 #include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <system_error>
@@ -167,8 +169,33 @@ FileWriteStatus ResolveTarget(const std::string& path, Target& target) {
     }
 }
 
+// The random letters of temporary names: SplitMix64, seeded from the system's random bytes. Its
+// state is one word, where std::mt19937's is 2.5 KB worked out from the seed, and std::random_device
+// asks the processor whether it has RDRAND first, a trip to the host in a virtual machine: for the
+// one name a replaced file needs, that was most of what the name cost.
+class TNameRandom {
+public:
+    using result_type = std::uint64_t;
+    TNameRandom() {
+        if (::getrandom(&state_, sizeof state_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof state_)) {
+            state_ = (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+        }
+    }
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type{0}; }
+    result_type operator()() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
+private:
+    std::uint64_t state_ = 0;
+};
+
 // "<name>.<6 random letters>", the name cut so that the whole stays a valid file name.
-std::string TemporaryName(const std::string& name, std::mt19937& random) {
+std::string TemporaryName(const std::string& name, TNameRandom& random) {
     constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof letters) - 2);
     std::string temporary = name.substr(0, 200);
@@ -250,11 +277,11 @@ struct PendingFile::State {
     bool Published = false;    // atomic: the target's name is the new file's
     std::string Bytes;         // in place: written at the commit
     // Seeded when a temporary name is first needed: most files are created unnamed and never need one.
-    std::optional<std::mt19937> Random;
+    std::optional<TNameRandom> Random;
 
-    std::mt19937& NameGenerator() {
+    TNameRandom& NameGenerator() {
         if (!Random) {
-            Random.emplace(std::random_device{}());
+            Random.emplace();
         }
         return *Random;
     }
