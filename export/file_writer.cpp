@@ -170,9 +170,9 @@ FileWriteStatus ResolveTarget(const std::string& path, Target& target) {
 }
 
 // The random letters of temporary names: SplitMix64, seeded from the system's random bytes. Its
-// state is one word, where std::mt19937's is 2.5 KB worked out from the seed, and std::random_device
-// asks the processor whether it has RDRAND first, a trip to the host in a virtual machine: for the
-// one name a replaced file needs, that was most of what the name cost.
+// state is one word; std::mt19937 works out 2.5 KB of state from its seed, and std::random_device
+// asks the processor for RDRAND first (a trip to the host in a virtual machine): more work than the
+// one name a replaced file needs.
 class TNameRandom {
 public:
     using result_type = std::uint64_t;
