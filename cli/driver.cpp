@@ -709,7 +709,8 @@ int RunConverter(const Options& options, DriverStreams& streams, const BatchSett
         const bool readsStreams =
             std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.StreamInput; });
         const std::size_t threads = readsStreams ? 0 : WorkerThreads(jobs.size(), batch.MostThreads);
-        // A chunk being committed, the next one being made and the files of the last one being closed.
+        // A chunk being committed, the next one being made and the files of the last one being closed;
+        // one picture is its own chunk, without asking the system for its limit on open files.
         const std::size_t perCommit =
             jobs.size() <= 1
                 ? 1
