@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -102,14 +103,28 @@ template <int ColorCount> struct TRawRange {
     static constexpr int Nearest(int value) { return (value + Unit / 2) / Unit; }
 };
 
+// The carry from one pixel to the next (Floyd-Steinberg's 7/16, Atkinson's eighth) is kept as the
+// byte distance it moves the next pixel's lookup, plus CarryBias so it is never negative: the next
+// lookup is then one load whose address is the sum of two registers, unscaled, and the carry it
+// loads is zero-extended, the quickest dependent load there is (measured on Zen 5: 4 cycles; a
+// sign extension, a scaled index or an add before the load each cost one more).
+constexpr int CarryBias = 8192;
+
+// Entries of at most 16 bits: a carry's byte distance must fit with its bias.
+constexpr std::uint16_t BiasedCarry(int bytes) {
+    if (bytes + CarryBias < 0 || bytes + CarryBias > 0xffff) {
+        throw "a carry's byte distance does not fit 16 bits";
+    }
+    return static_cast<std::uint16_t>(bytes + CarryBias);
+}
+
 // Floyd-Steinberg's entries: the error's shares, each rounded down (arithmetic shifts) but the
 // last, which takes the rest so the whole error is passed on, and the shade index (0..7) in the low
 // 4 bits of the last: 16 x share + shade. |error| <= unit / 2 <= 2040, so every field fits 16 bits
 // and an arithmetic shift by 4 gives the last share back.
 struct TDiffusion {
-    // 7/16, to the next pixel of the row, times sizeof(TDiffusion): the byte distance from one
-    // pixel's entry to where the next pixel's lookup lands, so that lookup is one load.
-    std::int16_t SevenInBytes;
+    // 7/16, to the next pixel of the row, as a biased carry (BiasedCarry) in bytes of the table.
+    std::uint16_t SevenInBytes;
     std::int16_t Three;       // 3/16, below behind
     std::int16_t Five;        // 5/16, below
     std::int16_t OneAndShade; // the rest, below ahead
@@ -128,18 +143,18 @@ constexpr std::array<TDiffusion, TRawRange<ColorCount>::Count> MakeDiffusionTabl
         const int five = (5 * error) >> 4;
         const int one = error - seven - three - five;
         table[static_cast<std::size_t>(i)] = {
-            static_cast<std::int16_t>(seven * static_cast<int>(sizeof(TDiffusion))),
-            static_cast<std::int16_t>(three), static_cast<std::int16_t>(five),
-            static_cast<std::int16_t>(16 * one + q)};
+            BiasedCarry(seven * static_cast<int>(sizeof(TDiffusion))), static_cast<std::int16_t>(three),
+            static_cast<std::int16_t>(five), static_cast<std::int16_t>(16 * one + q)};
     }
     return table;
 }
 
 template <int ColorCount> inline constexpr auto DiffusionTable = MakeDiffusionTable<ColorCount>();
 
-// Atkinson's entries: the eighth of the error passed to each of six neighbours, and the shade index.
+// Atkinson's entries: the eighth of the error passed to each of six neighbours, as a biased carry
+// (BiasedCarry) in bytes of the table, and the shade index.
 struct TAtkinsonEntry {
-    std::int16_t Share;
+    std::uint16_t ShareInBytes;
     std::int16_t Shade;
 };
 
@@ -150,7 +165,8 @@ constexpr std::array<TAtkinsonEntry, TRawRange<ColorCount>::Count> MakeAtkinsonT
     for (int i = 0; i < Range::Count; ++i) {
         const int value = Range::Clamped(Range::Lowest + i);
         const int q = Range::Nearest(value);
-        table[static_cast<std::size_t>(i)] = {static_cast<std::int16_t>((value - q * Range::Unit) / 8),
+        const int share = (value - q * Range::Unit) / 8;
+        table[static_cast<std::size_t>(i)] = {BiasedCarry(share * static_cast<int>(sizeof(TAtkinsonEntry))),
                                               static_cast<std::int16_t>(q)};
     }
     return table;
@@ -174,17 +190,10 @@ template <class Action> void WithColorCount(int colorCount, Action&& action) {
     }
 }
 
-// Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
-// the direction of the row's walk. Each share is rounded down and the last takes what remains, so
-// the whole error is passed on. The 7/16 of a row's last pixel is for the next pixel of the walk:
-// in serpentine order that is the pixel below it, where the next row starts, so it goes there
-// (with the 5/16 and the 1/16 of the pixel before, that pixel gets 13/16 of an error at most, less
-// than an inner pixel's whole one); in plain order the walk jumps back to the far edge and the 7/16
-// is dropped. The other shares that fall off the picture's edges are dropped.
 // Holds a value as computed: the compiler may not fold later arithmetic into how it was made. The
 // error diffusion's lookup address is the pixel's own part (known early) plus the carry from the
-// pixel before (known late); kept apart, the carry's wait is one load, not an add, a scale and a
-// load. Only an optimisation: without GNU inline assembly it does nothing.
+// pixel before (known late); kept apart, the carry's wait is the load alone. Only an optimisation:
+// without GNU inline assembly it does nothing.
 template <class T> inline void KeepInRegister(T& value) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
     asm("" : "+r"(value));
@@ -193,6 +202,43 @@ template <class T> inline void KeepInRegister(T& value) {
 #endif
 }
 
+// The biased carry (BiasedCarry) stored at address from + carry, zero-extended, loaded with that sum
+// as the load's own address. The address is an integer because a lookup's own part is the entry
+// address less the bias, which may lie outside the table. The tables are never written, so the
+// assembly needs no memory operand to stay ordered with stores.
+inline std::uintptr_t LoadCarry(std::uintptr_t from, std::uintptr_t carry) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    std::uintptr_t next;
+    asm("movzwl (%1,%2), %k0" : "=r"(next) : "r"(from), "r"(carry));
+    return next;
+#else
+    std::uint16_t next;
+    std::memcpy(&next, reinterpret_cast<const void*>(from + carry), sizeof next);
+    return next;
+#endif
+}
+
+// The byte address of a table's entry of raw value 0, less CarryBias: a lookup's own part.
+template <int ColorCount, class Entry, std::size_t Count>
+std::uintptr_t LookupOrigin(const std::array<Entry, Count>& table) {
+    return reinterpret_cast<std::uintptr_t>(table.data()) -
+           static_cast<std::uintptr_t>(TRawRange<ColorCount>::Lowest * static_cast<int>(sizeof(Entry))) -
+           CarryBias;
+}
+
+// The byte distance of raw value change raw in a table of Entry, as a lookup address part.
+template <class Entry> std::uintptr_t EntryBytes(int raw) {
+    return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(raw) *
+                                       static_cast<std::intptr_t>(sizeof(Entry)));
+}
+
+// Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
+// the direction of the row's walk. Each share is rounded down and the last takes what remains, so
+// the whole error is passed on. The 7/16 of a row's last pixel is for the next pixel of the walk:
+// in serpentine order that is the pixel below it, where the next row starts, so it goes there
+// (with the 5/16 and the 1/16 of the pixel before, that pixel gets 13/16 of an error at most, less
+// than an inner pixel's whole one); in plain order the walk jumps back to the far edge and the 7/16
+// is dropped. The other shares that fall off the picture's edges are dropped.
 template <int ColorCount, class Pixels> class TFloydSteinberg {
 public:
     TFloydSteinberg(Pixels& pixels, int width, int height)
@@ -223,24 +269,25 @@ private:
         const int width = width_;
         const int* above = above_.data() + 1;
         int* below = below_.data() + 1;
-        // The entry of raw value 0.
-        const TDiffusion* table = DiffusionTable<ColorCount>.data() - TRawRange<ColorCount>::Lowest;
-        // The 7/16 of the pixel before (in bytes of table), and what the pixels before passed on to the two
-        // places of the row below that are not complete yet: the one behind this pixel and the one under it.
-        std::ptrdiff_t carry = 0;
+        const std::uintptr_t origin = LookupOrigin<ColorCount>(DiffusionTable<ColorCount>);
+        // The 7/16 of the pixel before (a biased carry), and what the pixels before passed on to the
+        // two places of the row below that are not complete yet: the one behind this pixel and the
+        // one under it.
+        std::uintptr_t carry = BiasedCarry(0);
         int behind = 0;
         int under = 0;
         int x = Ahead > 0 ? 0 : width - 1;
         for (int k = 0; k < width; ++k, x += Ahead) {
             // The lookup waits for the carry; where to look from is known before it comes.
-            const auto* from = reinterpret_cast<const char*>(table + (Fraction * pixels.Gray(x) + above[x]));
+            std::uintptr_t from = origin + EntryBytes<TDiffusion>(Fraction * pixels.Gray(x) + above[x]);
             KeepInRegister(from);
+            const std::uintptr_t next = LoadCarry(from, carry);
             const TDiffusion& entry = *reinterpret_cast<const TDiffusion*>(from + carry);
             // Read before the stores below, which may alias the table as far as the compiler knows.
-            carry = entry.SevenInBytes;
             const int three = entry.Three;
             const int five = entry.Five;
             const int oneAndShade = entry.OneAndShade;
+            carry = next;
             pixels.template Put<Ahead>(x, oneAndShade & 15);
             below[x - Ahead] = behind + three; // complete: nothing later reaches it
             behind = under + five;
@@ -249,7 +296,7 @@ private:
         // The last pixel's places below: the one under it is complete (with the 7/16 when the walk
         // turns there), the one ahead is off the picture. The first pixel's place behind (index -1
         // or width) is off the picture too.
-        const int seven = static_cast<int>(carry / static_cast<std::ptrdiff_t>(sizeof(TDiffusion)));
+        const int seven = (static_cast<int>(carry) - CarryBias) / static_cast<int>(sizeof(TDiffusion));
         below[x - Ahead] = behind + (turns ? seven : 0);
         below[-1] = 0;
         below[width] = 0;
@@ -271,7 +318,10 @@ void FloydSteinberg(Pixels& pixels, int width, int height, bool serpentine) {
 // the three below and the one two rows below; the other quarter is dropped, which keeps flat areas
 // clean at the cost of the extreme grays.
 template <int ColorCount, class Pixels> void Atkinson(Pixels pixels, int width, int height) {
-    const TAtkinsonEntry* table = AtkinsonTable<ColorCount>.data() - TRawRange<ColorCount>::Lowest;
+    using Entry = TAtkinsonEntry;
+    // Two biased carries are added into a lookup address: the share of the pixel before and that of
+    // the one before it.
+    const std::uintptr_t origin = LookupOrigin<ColorCount>(AtkinsonTable<ColorCount>) - CarryBias;
     // The shares of the last two rows, one entry spare either side (always 0) for the neighbours
     // off the picture.
     const std::size_t span = static_cast<std::size_t>(width) + 2;
@@ -281,17 +331,20 @@ template <int ColorCount, class Pixels> void Atkinson(Pixels pixels, int width, 
         const int* up = rowAbove.data() + 1;
         const int* upUp = twoAbove.data() + 1;
         int* shares = thisRow.data() + 1;
-        std::ptrdiff_t previous = 0; // the share of the pixel before
-        int beforeThat = 0;
+        std::uintptr_t previous = BiasedCarry(0); // the share of the pixel before
+        std::uintptr_t beforeThat = BiasedCarry(0);
         for (int x = 0; x < width; ++x) {
             const int fromAbove = up[x - 1] + up[x] + up[x + 1] + upUp[x];
             // The lookup waits for the share before; where to look from is known before it comes.
-            const TAtkinsonEntry* from = table + (Fraction * pixels.Gray(x) + fromAbove + beforeThat);
-            const TAtkinsonEntry entry = from[previous];
-            pixels.template Put<1>(x, entry.Shade);
-            beforeThat = static_cast<int>(previous);
-            previous = entry.Share;
-            shares[x] = entry.Share;
+            std::uintptr_t from =
+                origin + EntryBytes<Entry>(Fraction * pixels.Gray(x) + fromAbove) + beforeThat;
+            KeepInRegister(from);
+            const std::uintptr_t next = LoadCarry(from, previous);
+            const int shade = reinterpret_cast<const Entry*>(from + previous)->Shade;
+            pixels.template Put<1>(x, shade);
+            beforeThat = previous;
+            previous = next;
+            shares[x] = (static_cast<int>(next) - CarryBias) / static_cast<int>(sizeof(Entry));
         }
         pixels.EndRow(y);
         std::swap(twoAbove, rowAbove);

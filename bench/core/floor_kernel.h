@@ -29,17 +29,9 @@ inline TLevelTable LevelTable(int colorCount, int brightness, int contrast) {
     return table;
 }
 
-inline void FloorKernel(const TBitmap& source, const TLevelTable& table, std::span<std::uint8_t> levels) {
-    const int width = source.Width();
-    std::uint8_t* out = levels.data();
-    for (int y = 0; y < source.Height(); ++y) {
-        const std::uint8_t* in = source.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            out[x] = table[std::size_t{in[3 * x]} + in[3 * x + 1] + in[3 * x + 2]];
-        }
-        out += width;
-    }
-}
+// Defined apart, with its loop aligned to a 64-byte fetch block: placed wherever the linker puts it
+// in each benchmark, the same loop measured up to a quarter slower when it crossed a block boundary.
+void FloorKernel(const TBitmap& source, const TLevelTable& table, std::span<std::uint8_t> levels);
 
 // Floor (a) as the workload "floor" of an alternated run: source's levels into levels, which holds
 // as many bytes as the source has pixels.
