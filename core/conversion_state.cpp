@@ -424,6 +424,11 @@ public:
         return grayOf_[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
     }
     template <int Ahead> void Put(int x, int q) { PutLevel(x, q); }
+    void PutRow(const std::uint8_t* shades) {
+        for (int x = 0; x < width_; ++x) {
+            levelRow_[x] = static_cast<std::uint8_t>(shades[x] ^ flip_);
+        }
+    }
     void EndRow(int) {}
 
 protected:
@@ -477,6 +482,11 @@ public:
         } else {
             std::memcpy(to_ + 3 * x, &shades, 3);
             std::memcpy(previewTop_ + 6 * x, &shades, 6);
+        }
+    }
+    void PutRow(const std::uint8_t* shades) {
+        for (int x = 0; x < this->Width(); ++x) {
+            Put<1>(x, shades[x]);
         }
     }
     void EndRow(int y) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,7 @@ public:
     }
     std::uint8_t Gray(int x) const { return row_[x]; }
     template <int Ahead> void Put(int x, int q) { outRow_[x] = static_cast<std::uint8_t>(q); }
+    void PutRow(const std::uint8_t* shades) { std::memcpy(outRow_, shades, width_); }
     void EndRow(int) {}
 
 private:

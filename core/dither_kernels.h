@@ -3,8 +3,10 @@
 // indices out (Dither), and the conversion's picture in and its levels and shades out, in the same
 // pass (TConversionState::ConvertImage). A kernel reads a row's grays through Pixels::Gray(x) after
 // Pixels::StartRow(y) and hands each chosen shade index (0 darkest) to Pixels::Put<Ahead>(x, q),
-// Ahead being the direction of the row's walk (1 left to right, -1 right to left); every pixel of a
-// row is put exactly once, in walking order, and Pixels::EndRow(y) follows the row.
+// Ahead being the direction of the row's walk (1 left to right, -1 right to left), every pixel of a
+// row exactly once, in walking order; or, where the walk along the row only looks up, all of the
+// row's at once to Pixels::PutRow(shades), shades[x] being pixel x's. Pixels::EndRow(y) follows the
+// row.
 
 #include "core/shade.h"
 
@@ -16,6 +18,10 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace dithora::dither_kernels {
 
@@ -118,33 +124,43 @@ constexpr std::uint16_t BiasedCarry(int bytes) {
     return static_cast<std::uint16_t>(bytes + CarryBias);
 }
 
-// Floyd-Steinberg's entries: the error's shares, each rounded down (arithmetic shifts) but the
-// last, which takes the rest so the whole error is passed on, and the shade index (0..7) in the low
-// 4 bits of the last: 16 x share + shade. |error| <= unit / 2 <= 2040, so every field fits 16 bits
-// and an arithmetic shift by 4 gives the last share back.
+// Floyd-Steinberg's shares of an error: each rounded down (arithmetic shifts) but the last, which
+// takes the rest so the whole error is passed on. |error| <= unit / 2 <= 2040, so 7 x error and every
+// share fit 16 bits.
+constexpr int SevenSixteenths(int error) {
+    return (7 * error) >> 4;
+}
+constexpr int ThreeSixteenths(int error) {
+    return (3 * error) >> 4;
+}
+constexpr int FiveSixteenths(int error) {
+    return (5 * error) >> 4;
+}
+constexpr int TheRestSixteenth(int error) {
+    return error - SevenSixteenths(error) - ThreeSixteenths(error) - FiveSixteenths(error);
+}
+
+// Floyd-Steinberg's entries: what the walk along a row needs, the 7/16 for the next pixel, and the
+// error with the shade index (0..7) in its low 4 bits, 16 x error + shade, from which the row's shares
+// for the row below are worked out once the row is done.
 struct TDiffusion {
     // 7/16, to the next pixel of the row, as a biased carry (BiasedCarry) in bytes of the table.
     std::uint16_t SevenInBytes;
-    std::int16_t Three;       // 3/16, below behind
-    std::int16_t Five;        // 5/16, below
-    std::int16_t OneAndShade; // the rest, below ahead
+    std::int16_t ErrorAndShade;
 };
 
 template <int ColorCount>
 constexpr std::array<TDiffusion, TRawRange<ColorCount>::Count> MakeDiffusionTable() {
     using Range = TRawRange<ColorCount>;
+    static_assert(16 * (Range::Unit / 2) + 15 <= 0x7fff, "16 x error + shade must fit 16 bits");
     std::array<TDiffusion, Range::Count> table{};
     for (int i = 0; i < Range::Count; ++i) {
         const int value = Range::Clamped(Range::Lowest + i);
         const int q = Range::Nearest(value);
         const int error = value - q * Range::Unit;
-        const int seven = (7 * error) >> 4;
-        const int three = (3 * error) >> 4;
-        const int five = (5 * error) >> 4;
-        const int one = error - seven - three - five;
         table[static_cast<std::size_t>(i)] = {
-            BiasedCarry(seven * static_cast<int>(sizeof(TDiffusion))), static_cast<std::int16_t>(three),
-            static_cast<std::int16_t>(five), static_cast<std::int16_t>(16 * one + q)};
+            BiasedCarry(SevenSixteenths(error) * static_cast<int>(sizeof(TDiffusion))),
+            static_cast<std::int16_t>(16 * error + q)};
     }
     return table;
 }
@@ -232,6 +248,46 @@ template <class Entry> std::uintptr_t EntryBytes(int raw) {
                                        static_cast<std::intptr_t>(sizeof(Entry)));
 }
 
+// A walked row's passing down: below[x] (x in 0..width - 1) becomes what pixel x of the row below
+// receives from the row, 5/16 of the error above it, 3/16 of the one ahead of that and the rest of
+// the one behind, "ahead" in the walk's direction Ahead; and shades[x] the shade index of pixel x.
+// fields[x] is pixel x's 16 x error + shade, with fields[-1] and fields[width] 0 (no pixel there).
+template <int Ahead>
+void PassRowDown(const std::int16_t* fields, int width, std::int16_t* below, std::uint8_t* shades) {
+    int x = 0;
+#if defined(__x86_64__)
+    // Sixteen pixels a step, in 16-bit lanes (SSE2 is part of x86-64): every share fits them.
+    const auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(fields + at)); };
+    const auto share = [](__m128i error, int times) {
+        return _mm_srai_epi16(_mm_mullo_epi16(error, _mm_set1_epi16(static_cast<std::int16_t>(times))), 4);
+    };
+    const __m128i shadeBits = _mm_set1_epi16(15);
+    for (; x + 16 <= width; x += 16) {
+        __m128i shadePair[2];
+        for (int half = 0; half < 2; ++half) {
+            const int at = x + 8 * half;
+            const __m128i here = load(at);
+            const __m128i ahead = _mm_srai_epi16(load(at + Ahead), 4);
+            const __m128i behind = _mm_srai_epi16(load(at - Ahead), 4);
+            const __m128i theRest = _mm_sub_epi16(
+                _mm_sub_epi16(_mm_sub_epi16(behind, share(behind, 7)), share(behind, 3)), share(behind, 5));
+            const __m128i sum =
+                _mm_add_epi16(_mm_add_epi16(share(_mm_srai_epi16(here, 4), 5), share(ahead, 3)), theRest);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(below + at), sum);
+            shadePair[half] = _mm_and_si128(here, shadeBits);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shades + x),
+                         _mm_packus_epi16(shadePair[0], shadePair[1]));
+    }
+#endif
+    for (; x < width; ++x) {
+        below[x] = static_cast<std::int16_t>(FiveSixteenths(fields[x] >> 4) +
+                                             ThreeSixteenths(fields[x + Ahead] >> 4) +
+                                             TheRestSixteenth(fields[x - Ahead] >> 4));
+        shades[x] = static_cast<std::uint8_t>(fields[x] & 15);
+    }
+}
+
 // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
 // the direction of the row's walk. Each share is rounded down and the last takes what remains, so
 // the whole error is passed on. The 7/16 of a row's last pixel is for the next pixel of the walk:
@@ -242,8 +298,9 @@ template <class Entry> std::uintptr_t EntryBytes(int raw) {
 template <int ColorCount, class Pixels> class TFloydSteinberg {
 public:
     TFloydSteinberg(Pixels& pixels, int width, int height)
-        : pixels_(pixels), width_(width), height_(height), above_(static_cast<std::size_t>(width) + 2),
-          below_(static_cast<std::size_t>(width) + 2) {}
+        : pixels_(pixels), width_(width), height_(height), above_(static_cast<std::size_t>(width)),
+          below_(static_cast<std::size_t>(width)), fields_(static_cast<std::size_t>(width) + 2),
+          shades_(static_cast<std::size_t>(width)) {}
 
     void Run(bool serpentine) {
         for (int y = 0; y < height_; ++y) {
@@ -256,57 +313,50 @@ public:
             } else {
                 Row<1>(pixels, serpentine);
             }
+            pixels.PutRow(shades_.data());
             pixels.EndRow(y);
             std::swap(above_, below_);
         }
     }
 
 private:
-    // One row walked in direction Ahead (1 left to right, -1 right to left). above_[x + 1] holds
-    // what the row above passed down to pixel x; below_ receives what this row passes down. turns:
-    // whether the walk goes on below the row's last pixel (serpentine order).
+    // One row walked in direction Ahead (1 left to right, -1 right to left). above_[x] holds what
+    // the row above passed down to pixel x; below_ receives what this row passes down, and shades_
+    // the row's shade indices. turns: whether the walk goes on below the row's last pixel
+    // (serpentine order).
     template <int Ahead> void Row(Pixels& pixels, bool turns) {
         const int width = width_;
-        const int* above = above_.data() + 1;
-        int* below = below_.data() + 1;
+        const std::int16_t* above = above_.data();
+        std::int16_t* fields = fields_.data() + 1; // fields[-1] and fields[width] stay 0
         const std::uintptr_t origin = LookupOrigin<ColorCount>(DiffusionTable<ColorCount>);
-        // The 7/16 of the pixel before (a biased carry), and what the pixels before passed on to the
-        // two places of the row below that are not complete yet: the one behind this pixel and the
-        // one under it.
+        // The 7/16 of the pixel before, a biased carry. The walk only looks up: each lookup waits
+        // for the one before, and everything else is left to PassRowDown, many pixels a step.
         std::uintptr_t carry = BiasedCarry(0);
-        int behind = 0;
-        int under = 0;
         int x = Ahead > 0 ? 0 : width - 1;
         for (int k = 0; k < width; ++k, x += Ahead) {
-            // The lookup waits for the carry; where to look from is known before it comes.
+            // Where to look from is known before the carry comes.
             std::uintptr_t from = origin + EntryBytes<TDiffusion>(Fraction * pixels.Gray(x) + above[x]);
             KeepInRegister(from);
             const std::uintptr_t next = LoadCarry(from, carry);
-            const TDiffusion& entry = *reinterpret_cast<const TDiffusion*>(from + carry);
-            // Read before the stores below, which may alias the table as far as the compiler knows.
-            const int three = entry.Three;
-            const int five = entry.Five;
-            const int oneAndShade = entry.OneAndShade;
+            fields[x] = reinterpret_cast<const TDiffusion*>(from + carry)->ErrorAndShade;
             carry = next;
-            pixels.template Put<Ahead>(x, oneAndShade & 15);
-            below[x - Ahead] = behind + three; // complete: nothing later reaches it
-            behind = under + five;
-            under = oneAndShade >> 4;
         }
-        // The last pixel's places below: the one under it is complete (with the 7/16 when the walk
-        // turns there), the one ahead is off the picture. The first pixel's place behind (index -1
-        // or width) is off the picture too.
-        const int seven = (static_cast<int>(carry) - CarryBias) / static_cast<int>(sizeof(TDiffusion));
-        below[x - Ahead] = behind + (turns ? seven : 0);
-        below[-1] = 0;
-        below[width] = 0;
+        std::int16_t* below = below_.data();
+        PassRowDown<Ahead>(fields, width, below, shades_.data());
+        // The 7/16 of the row's last pixel (x - Ahead) goes on below it when the walk turns there.
+        if (turns) {
+            const int last = x - Ahead;
+            below[last] = static_cast<std::int16_t>(below[last] + SevenSixteenths(fields[last] >> 4));
+        }
     }
 
     Pixels& pixels_;
     int width_;
     int height_;
-    std::vector<int> above_;
-    std::vector<int> below_;
+    std::vector<std::int16_t> above_;
+    std::vector<std::int16_t> below_;
+    std::vector<std::int16_t> fields_;
+    std::vector<std::uint8_t> shades_;
 };
 
 template <int ColorCount, class Pixels>
