@@ -168,10 +168,11 @@ constexpr std::array<TDiffusion, TRawRange<ColorCount>::Count> MakeDiffusionTabl
 template <int ColorCount> inline constexpr auto DiffusionTable = MakeDiffusionTable<ColorCount>();
 
 // Atkinson's entries: the eighth of the error passed to each of six neighbours, as a biased carry
-// (BiasedCarry) in bytes of the table, and the shade index.
+// (BiasedCarry) in bytes of the table for the next pixels' lookups, and with the shade index in its
+// low 4 bits, 16 x share + shade, for the rows below (|share| <= 255, so that fits 16 bits).
 struct TAtkinsonEntry {
     std::uint16_t ShareInBytes;
-    std::int16_t Shade;
+    std::int16_t ShareAndShade;
 };
 
 template <int ColorCount>
@@ -183,7 +184,7 @@ constexpr std::array<TAtkinsonEntry, TRawRange<ColorCount>::Count> MakeAtkinsonT
         const int q = Range::Nearest(value);
         const int share = (value - q * Range::Unit) / 8;
         table[static_cast<std::size_t>(i)] = {BiasedCarry(share * static_cast<int>(sizeof(TAtkinsonEntry))),
-                                              static_cast<std::int16_t>(q)};
+                                              static_cast<std::int16_t>(16 * share + q)};
     }
     return table;
 }
@@ -364,6 +365,40 @@ void FloydSteinberg(Pixels& pixels, int width, int height, bool serpentine) {
     TFloydSteinberg<ColorCount, Pixels>(pixels, width, height).Run(serpentine);
 }
 
+// What a row of Atkinson's passes on, once the row is done: fromAbove[x] (x in 0..width - 1)
+// becomes the shares the pixel below pixel x gets from this row and the one above it, and shades[x]
+// the shade index of pixel x. fields and fieldsAbove hold the two rows' 16 x share + shade, each
+// with entries -1 and width 0 (no pixel there).
+inline void PassAtkinsonRowDown(const std::int16_t* fields, const std::int16_t* fieldsAbove, int width,
+                                std::int16_t* fromAbove, std::uint8_t* shades) {
+    int x = 0;
+#if defined(__x86_64__)
+    // Sixteen pixels a step, in 16-bit lanes (SSE2 is part of x86-64).
+    const auto share = [](const std::int16_t* at) {
+        return _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), 4);
+    };
+    const __m128i shadeBits = _mm_set1_epi16(15);
+    for (; x + 16 <= width; x += 16) {
+        __m128i shadePair[2];
+        for (int half = 0; half < 2; ++half) {
+            const int at = x + 8 * half;
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(share(fields + at - 1), share(fields + at)),
+                                              _mm_add_epi16(share(fields + at + 1), share(fieldsAbove + at)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(fromAbove + at), sum);
+            shadePair[half] =
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields + at)), shadeBits);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shades + x),
+                         _mm_packus_epi16(shadePair[0], shadePair[1]));
+    }
+#endif
+    for (; x < width; ++x) {
+        fromAbove[x] = static_cast<std::int16_t>((fields[x - 1] >> 4) + (fields[x] >> 4) +
+                                                 (fields[x + 1] >> 4) + (fieldsAbove[x] >> 4));
+        shades[x] = static_cast<std::uint8_t>(fields[x] & 15);
+    }
+}
+
 // Atkinson: an eighth of the error (rounded toward zero) to each of the next two pixels of the row,
 // the three below and the one two rows below; the other quarter is dropped, which keeps flat areas
 // clean at the cost of the extreme grays.
@@ -372,33 +407,32 @@ template <int ColorCount, class Pixels> void Atkinson(Pixels pixels, int width, 
     // Two biased carries are added into a lookup address: the share of the pixel before and that of
     // the one before it.
     const std::uintptr_t origin = LookupOrigin<ColorCount>(AtkinsonTable<ColorCount>) - CarryBias;
-    // The shares of the last two rows, one entry spare either side (always 0) for the neighbours
-    // off the picture.
+    // The last two rows' 16 x share + shade, one entry spare either side (always 0) for the
+    // neighbours off the picture.
     const std::size_t span = static_cast<std::size_t>(width) + 2;
-    std::vector<int> rowAbove(span), twoAbove(span), thisRow(span);
+    std::vector<std::int16_t> rowFields(span), fieldsAbove(span);
+    std::vector<std::int16_t> fromAbove(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> shades(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         pixels.StartRow(y);
-        const int* up = rowAbove.data() + 1;
-        const int* upUp = twoAbove.data() + 1;
-        int* shares = thisRow.data() + 1;
+        const std::int16_t* up = fromAbove.data();
+        std::int16_t* fields = rowFields.data() + 1;
         std::uintptr_t previous = BiasedCarry(0); // the share of the pixel before
         std::uintptr_t beforeThat = BiasedCarry(0);
+        // The walk only looks up; each lookup waits for the one before.
         for (int x = 0; x < width; ++x) {
-            const int fromAbove = up[x - 1] + up[x] + up[x + 1] + upUp[x];
-            // The lookup waits for the share before; where to look from is known before it comes.
-            std::uintptr_t from =
-                origin + EntryBytes<Entry>(Fraction * pixels.Gray(x) + fromAbove) + beforeThat;
+            // Where to look from is known before the share before comes.
+            std::uintptr_t from = origin + EntryBytes<Entry>(Fraction * pixels.Gray(x) + up[x]) + beforeThat;
             KeepInRegister(from);
             const std::uintptr_t next = LoadCarry(from, previous);
-            const int shade = reinterpret_cast<const Entry*>(from + previous)->Shade;
-            pixels.template Put<1>(x, shade);
+            fields[x] = reinterpret_cast<const Entry*>(from + previous)->ShareAndShade;
             beforeThat = previous;
             previous = next;
-            shares[x] = (static_cast<int>(next) - CarryBias) / static_cast<int>(sizeof(Entry));
         }
+        PassAtkinsonRowDown(fields, fieldsAbove.data() + 1, width, fromAbove.data(), shades.data());
+        pixels.PutRow(shades.data());
         pixels.EndRow(y);
-        std::swap(twoAbove, rowAbove);
-        std::swap(rowAbove, thisRow);
+        std::swap(rowFields, fieldsAbove);
     }
 }
 
