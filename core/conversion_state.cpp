@@ -116,6 +116,10 @@ using TShowRow = int (*)(const std::uint8_t* shadeOfLevel, const std::uint8_t* l
 using TLevelRow = int (*)(const TLevelSteps& steps, const std::uint8_t* from, int width,
                           std::uint8_t* levels);
 
+// The channel sums of a row of pixels into sums: handles whole groups of pixels from the row's start
+// and returns how many pixels it did; the caller adds the rest up.
+using TSumRow = int (*)(const std::uint8_t* from, int width, std::uint16_t* sums);
+
 #if defined(__x86_64__) || defined(__i386__)
 
 // 16 pixels a step: pshufb looks the 16 shades up in the 16-byte table at once (a level is below 8,
@@ -205,16 +209,29 @@ __attribute__((target("avx2"))) int ShowRowAvx2(const std::uint8_t* shadeOfLevel
                             previewBottom + 6 * x);
 }
 
-// The levels of a row's pixels, 16 a step, for a staircase level table: each 4 pixels' 12 bytes are
-// spread to 4 bytes a pixel (the fourth 0), pmaddubsw and phaddw add each pixel's bytes into a 16-bit
-// sum, and each step the sum has reached counts one level. Returns how many pixels it did; the
-// caller looks the rest up.
-__attribute__((target("ssse3"))) int LevelRowSsse3(const TLevelSteps& steps, const std::uint8_t* from,
-                                                   int width, std::uint8_t* levels) {
+// The channel sums of 16 pixels (48 bytes from from), pixels 0..7 in sums[0] and 8..15 in sums[1]:
+// each 4 pixels' 12 bytes are spread to 4 bytes a pixel (the fourth 0), and pmaddubsw and phaddw
+// add each pixel's bytes into a 16-bit sum.
+__attribute__((target("ssse3"))) inline void SumsOf16Ssse3(const std::uint8_t* from, __m128i sums[2]) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     // The last 4 pixels are read from 4 bytes before them, so as not to read past the 16 pixels.
     const __m128i spreadLast = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     const __m128i ones = _mm_set1_epi8(1);
+    const auto load = [&](int offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+    };
+    const __m128i pairs0 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(0), spread), ones);
+    const __m128i pairs1 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(12), spread), ones);
+    const __m128i pairs2 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(24), spread), ones);
+    const __m128i pairs3 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(32), spreadLast), ones);
+    sums[0] = _mm_hadd_epi16(pairs0, pairs1);
+    sums[1] = _mm_hadd_epi16(pairs2, pairs3);
+}
+
+// The levels of a row's pixels, 16 a step, for a staircase level table: each step a pixel's sum has
+// reached counts one level. Returns how many pixels it did; the caller looks the rest up.
+__attribute__((target("ssse3"))) int LevelRowSsse3(const TLevelSteps& steps, const std::uint8_t* from,
+                                                   int width, std::uint8_t* levels) {
     __m128i below[7]; // step - 1: a sum has reached the step when it is greater
     for (std::size_t i = 0; i < 7; ++i) {
         below[i] = _mm_set1_epi16(static_cast<std::int16_t>(steps.Steps[i] - 1));
@@ -222,25 +239,31 @@ __attribute__((target("ssse3"))) int LevelRowSsse3(const TLevelSteps& steps, con
     const __m128i first = _mm_set1_epi8(static_cast<char>(steps.First));
     int x = 0;
     for (; x + 16 <= width; x += 16, from += 48) {
-        const auto load = [&](int offset) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
-        };
-        const __m128i pairs0 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(0), spread), ones);
-        const __m128i pairs1 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(12), spread), ones);
-        const __m128i pairs2 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(24), spread), ones);
-        const __m128i pairs3 = _mm_maddubs_epi16(_mm_shuffle_epi8(load(32), spreadLast), ones);
-        const __m128i sums0 = _mm_hadd_epi16(pairs0, pairs1); // pixels 0..7
-        const __m128i sums1 = _mm_hadd_epi16(pairs2, pairs3); // pixels 8..15
+        __m128i sums[2];
+        SumsOf16Ssse3(from, sums);
         // Each reached step adds -1 (all ones) to its pixel's count.
         __m128i reached0 = _mm_setzero_si128();
         __m128i reached1 = _mm_setzero_si128();
         for (std::size_t i = 0; i < 7; ++i) {
-            reached0 = _mm_add_epi16(reached0, _mm_cmpgt_epi16(sums0, below[i]));
-            reached1 = _mm_add_epi16(reached1, _mm_cmpgt_epi16(sums1, below[i]));
+            reached0 = _mm_add_epi16(reached0, _mm_cmpgt_epi16(sums[0], below[i]));
+            reached1 = _mm_add_epi16(reached1, _mm_cmpgt_epi16(sums[1], below[i]));
         }
         const __m128i reached = _mm_packs_epi16(reached0, reached1);
         const __m128i level = steps.Rising ? _mm_sub_epi8(first, reached) : _mm_add_epi8(first, reached);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x), level);
+    }
+    return x;
+}
+
+// The channel sums of a row's pixels, 16 a step. Returns how many pixels it did; the caller adds
+// the rest up.
+__attribute__((target("ssse3"))) int SumRowSsse3(const std::uint8_t* from, int width, std::uint16_t* sums) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16, from += 48) {
+        __m128i both[2];
+        SumsOf16Ssse3(from, both);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), both[0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 8), both[1]);
     }
     return x;
 }
@@ -281,6 +304,10 @@ TLevelRow ChooseLevelRow() {
     return AskProcessor().Ssse3 ? LevelRowSsse3 : nullptr;
 }
 
+TSumRow ChooseSumRow() {
+    return AskProcessor().Ssse3 ? SumRowSsse3 : nullptr;
+}
+
 TShowRow ChooseShowRow() {
     const TVectorSupport support = AskProcessor();
     if (support.Avx2) {
@@ -302,6 +329,10 @@ TLevelRow ChooseLevelRow() {
     return nullptr;
 }
 
+TSumRow ChooseSumRow() {
+    return nullptr;
+}
+
 #endif
 
 // Chosen when first needed rather than while static objects are constructed, so a program that only
@@ -314,6 +345,11 @@ TShowRow ShowRow() {
 // Null where the processor has no faster way than looking each pixel's level up.
 TLevelRow LevelRow() {
     static const TLevelRow chosen = ChooseLevelRow();
+    return chosen;
+}
+// Null where the processor has no faster way than adding each pixel's bytes up where it is used.
+TSumRow SumRow() {
+    static const TSumRow chosen = ChooseSumRow();
     return chosen;
 }
 
@@ -407,21 +443,31 @@ std::array<std::uint8_t, ChannelSumCount> GrayOfSums(int brightness, std::span<c
 
 // The dithering kernels' pixels for the levels alone: grays from the source's channel sums, and each
 // chosen shade index q written at once as its level into the level buffer (its darkness,
-// ColorCount - 1 - q, or q itself when inverted).
-template <int ColorCount> class TLevelPixels {
+// ColorCount - 1 - q, or q itself when inverted). Summed: each row's channel sums are added up when
+// the row starts, many pixels a step (SumRow, which must not be null), into sums (width entries),
+// so the kernel's walk, which waits on each pixel's error, reads one sum instead of three bytes.
+template <int ColorCount, bool Summed = false> class TLevelPixels {
 public:
     TLevelPixels(const std::array<std::uint8_t, ChannelSumCount>& grayOf, bool inverted,
-                 const TBitmap& source, std::uint8_t* levels, int width)
+                 const TBitmap& source, std::uint8_t* levels, int width, std::uint16_t* sums = nullptr)
         : grayOf_(grayOf), flip_(inverted ? 0 : ColorCount - 1), source_(source), levels_(levels),
-          width_(width) {}
+          width_(width), sums_(sums), sumRow_(Summed ? SumRow() : nullptr) {}
 
     void StartRow(int y) {
         from_ = source_.ScanLine(y);
         levelRow_ = levels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        if constexpr (Summed) {
+            for (int x = sumRow_(from_, width_, sums_); x < width_; ++x) {
+                sums_[x] = static_cast<std::uint16_t>(SumAt(x));
+            }
+        }
     }
     std::uint8_t Gray(int x) const {
-        const std::uint8_t* pixel = from_ + 3 * x;
-        return grayOf_[std::size_t{pixel[0]} + pixel[1] + pixel[2]];
+        if constexpr (Summed) {
+            return grayOf_[sums_[x]];
+        } else {
+            return grayOf_[SumAt(x)];
+        }
     }
     template <int Ahead> void Put(int x, int q) { PutLevel(x, q); }
     void PutRow(const std::uint8_t* shades) {
@@ -443,11 +489,18 @@ protected:
     const std::uint8_t* LevelRow() const { return levelRow_; }
 
 private:
+    std::size_t SumAt(int x) const {
+        const std::uint8_t* pixel = from_ + 3 * x;
+        return std::size_t{pixel[0]} + pixel[1] + pixel[2];
+    }
+
     const std::array<std::uint8_t, ChannelSumCount>& grayOf_;
     int flip_; // what a shade index is xor-ed with to give its level
     const TBitmap& source_;
     std::uint8_t* levels_;
     int width_;
+    std::uint16_t* sums_;
+    TSumRow sumRow_;
     const std::uint8_t* from_ = nullptr;
     std::uint8_t* levelRow_ = nullptr;
 };
@@ -500,16 +553,17 @@ private:
     std::uint8_t* previewTop_ = nullptr;
 };
 
-// The dithering kernels' pixels for the conversion where ShowRow is there: as TLevelPixels, and each
-// row's levels shown in the destination and the preview once the row is complete. The kernel's loop,
+// The dithering kernels' pixels for the conversion where ShowRow and SumRow are there: as
+// TLevelPixels (summed), and each row's levels shown in the destination and the preview once the
+// row is complete. The kernel's loop,
 // which waits on each pixel's error, then stores one byte a pixel; the shades are stored many pixels
 // a step afterwards.
-template <int ColorCount> class TShownLevelPixels : public TLevelPixels<ColorCount> {
+template <int ColorCount> class TShownLevelPixels : public TLevelPixels<ColorCount, true> {
 public:
     TShownLevelPixels(const std::array<std::uint8_t, ChannelSumCount>& grayOf, bool inverted,
-                      const TBitmap& source, std::uint8_t* levels, int width, TBitmap& destination,
-                      TBitmap& preview)
-        : TLevelPixels<ColorCount>(grayOf, inverted, source, levels, width),
+                      const TBitmap& source, std::uint8_t* levels, int width, std::uint16_t* sums,
+                      TBitmap& destination, TBitmap& preview)
+        : TLevelPixels<ColorCount, true>(grayOf, inverted, source, levels, width, sums),
           shadeOfLevel_(ShadesOfLevels(ColorCount)), destination_(destination), preview_(preview) {}
 
     void EndRow(int y) {
@@ -613,9 +667,10 @@ void TConversionState::ConvertDithered(int brightness, std::span<const std::uint
         // One pass: each pixel's gray read, its shade chosen and written where the views show it.
         const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
         dither_kernels::WithColorCount(ColorCount, [&](auto count) {
-            if (ShowRow() != nullptr) {
+            if (ShowRow() != nullptr && SumRow() != nullptr) {
+                std::vector<std::uint16_t> sums(static_cast<std::size_t>(ImageWidth));
                 TShownLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
-                                                  Destination, Preview);
+                                                  sums.data(), Destination, Preview);
                 RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
             } else {
                 TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
@@ -657,8 +712,15 @@ void TConversionState::DitherLevels(int brightness, std::span<const std::uint8_t
     if (HasKernel(DitherMode)) {
         // Each pixel's gray read and its level chosen and stored in one pass.
         dither_kernels::WithColorCount(ColorCount, [&](auto count) {
-            TLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), width);
-            RunKernel<count()>(DitherMode, pixels, width, height);
+            if (SumRow() != nullptr) {
+                std::vector<std::uint16_t> sums(static_cast<std::size_t>(width));
+                TLevelPixels<count(), true> pixels(grayOf, Inverted, Source, LevelData.data(), width,
+                                                   sums.data());
+                RunKernel<count()>(DitherMode, pixels, width, height);
+            } else {
+                TLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), width);
+                RunKernel<count()>(DitherMode, pixels, width, height);
+            }
         });
         return;
     }
