@@ -3,6 +3,7 @@
 #include "core/dither_kernels.h"
 #include "core/quantiser.h"
 #include "core/shade.h"
+#include "core/vector_support.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -268,48 +268,16 @@ __attribute__((target("ssse3"))) int SumRowSsse3(const std::uint8_t* from, int w
     return x;
 }
 
-// What the processor offers, asked with CPUID when a vector path is first wanted. (The compiler's
-// __builtin_cpu_supports would bring in a start-up routine that asks on every process start, the
-// command line's too, which needs none of it; in a virtual machine each CPUID is a trip to the
-// host.)
-struct TVectorSupport {
-    bool Ssse3 = false;
-    bool Avx2 = false;
-};
-
-TVectorSupport AskProcessor() {
-    TVectorSupport support;
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-        return support;
-    }
-    support.Ssse3 = (ecx & bit_SSSE3) != 0;
-    // AVX2 also needs the system to save the 256-bit registers: XCR0 bits 1 (SSE) and 2 (AVX).
-    const bool systemSavesAvx = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 && [] {
-        unsigned low = 0;
-        unsigned high = 0;
-        asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-        return (low & 6U) == 6U;
-    }();
-    if (systemSavesAvx && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
-        support.Avx2 = (ebx & bit_AVX2) != 0;
-    }
-    return support;
-}
-
 TLevelRow ChooseLevelRow() {
-    return AskProcessor().Ssse3 ? LevelRowSsse3 : nullptr;
+    return VectorSupport().Ssse3 ? LevelRowSsse3 : nullptr;
 }
 
 TSumRow ChooseSumRow() {
-    return AskProcessor().Ssse3 ? SumRowSsse3 : nullptr;
+    return VectorSupport().Ssse3 ? SumRowSsse3 : nullptr;
 }
 
 TShowRow ChooseShowRow() {
-    const TVectorSupport support = AskProcessor();
+    const TVectorSupport& support = VectorSupport();
     if (support.Avx2) {
         return ShowRowAvx2;
     }

@@ -9,6 +9,7 @@
 // row.
 
 #include "core/shade.h"
+#include "core/vector_support.h"
 
 #include <algorithm>
 #include <array>
@@ -18,10 +19,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 namespace dithora::dither_kernels {
 
@@ -249,44 +246,88 @@ template <class Entry> std::uintptr_t EntryBytes(int raw) {
                                        static_cast<std::intptr_t>(sizeof(Entry)));
 }
 
+// 16-bit lanes, as many as a vector holds, for the passes over a finished row below: written with
+// the compiler's generic vectors, which become the vector instructions of the function they are
+// inlined into (SSE2 in any x86-64 function, AVX2 in one compiled for it). Every value they hold
+// fits 16 bits.
+template <int Lanes> struct TLanes;
+template <> struct TLanes<8> {
+    typedef std::int16_t Shorts __attribute__((vector_size(16)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(8)));
+};
+template <> struct TLanes<16> {
+    typedef std::int16_t Shorts __attribute__((vector_size(32)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+};
+
+template <class Vector, class T> [[gnu::always_inline]] inline void LoadLanes(Vector& lanes, const T* at) {
+    std::memcpy(&lanes, at, sizeof lanes);
+}
+template <class Vector, class T> [[gnu::always_inline]] inline void StoreLanes(T* at, const Vector& lanes) {
+    std::memcpy(at, &lanes, sizeof lanes);
+}
+
+// The shade indices of a finished row's fields, 16 x error + shade (or share + shade) each.
+template <int Lanes>
+[[gnu::always_inline]] inline void StoreShades(std::uint8_t* at,
+                                               const typename TLanes<Lanes>::Shorts& fields) {
+    const typename TLanes<Lanes>::Shorts shades = fields & 15;
+    StoreLanes(at, __builtin_convertvector(shades, typename TLanes<Lanes>::Bytes));
+}
+
 // A walked row's passing down: below[x] (x in 0..width - 1) becomes what pixel x of the row below
 // receives from the row, 5/16 of the error above it, 3/16 of the one ahead of that and the rest of
 // the one behind, "ahead" in the walk's direction Ahead; and shades[x] the shade index of pixel x.
 // fields[x] is pixel x's 16 x error + shade, with fields[-1] and fields[width] 0 (no pixel there).
-template <int Ahead>
-void PassRowDown(const std::int16_t* fields, int width, std::int16_t* below, std::uint8_t* shades) {
+template <int Ahead, int Lanes>
+[[gnu::always_inline]] inline void PassRowDownIn(const std::int16_t* fields, int width, std::int16_t* below,
+                                                 std::uint8_t* shades) {
+    using TShorts = typename TLanes<Lanes>::Shorts;
     int x = 0;
-#if defined(__x86_64__)
-    // Sixteen pixels a step, in 16-bit lanes (SSE2 is part of x86-64): every share fits them.
-    const auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(fields + at)); };
-    const auto share = [](__m128i error, int times) {
-        return _mm_srai_epi16(_mm_mullo_epi16(error, _mm_set1_epi16(static_cast<std::int16_t>(times))), 4);
-    };
-    const __m128i shadeBits = _mm_set1_epi16(15);
-    for (; x + 16 <= width; x += 16) {
-        __m128i shadePair[2];
-        for (int half = 0; half < 2; ++half) {
-            const int at = x + 8 * half;
-            const __m128i here = load(at);
-            const __m128i ahead = _mm_srai_epi16(load(at + Ahead), 4);
-            const __m128i behind = _mm_srai_epi16(load(at - Ahead), 4);
-            const __m128i theRest = _mm_sub_epi16(
-                _mm_sub_epi16(_mm_sub_epi16(behind, share(behind, 7)), share(behind, 3)), share(behind, 5));
-            const __m128i sum =
-                _mm_add_epi16(_mm_add_epi16(share(_mm_srai_epi16(here, 4), 5), share(ahead, 3)), theRest);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(below + at), sum);
-            shadePair[half] = _mm_and_si128(here, shadeBits);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(shades + x),
-                         _mm_packus_epi16(shadePair[0], shadePair[1]));
+    for (; x + Lanes <= width; x += Lanes) {
+        TShorts here;
+        TShorts ahead;
+        TShorts behind;
+        LoadLanes(here, fields + x);
+        LoadLanes(ahead, fields + x + Ahead);
+        LoadLanes(behind, fields + x - Ahead);
+        const TShorts error = here >> 4;
+        ahead >>= 4;
+        behind >>= 4;
+        const TShorts theRest = behind - ((7 * behind) >> 4) - ((3 * behind) >> 4) - ((5 * behind) >> 4);
+        const TShorts sum = ((5 * error) >> 4) + ((3 * ahead) >> 4) + theRest;
+        StoreLanes(below + x, sum);
+        StoreShades<Lanes>(shades + x, here);
     }
-#endif
     for (; x < width; ++x) {
         below[x] = static_cast<std::int16_t>(FiveSixteenths(fields[x] >> 4) +
                                              ThreeSixteenths(fields[x + Ahead] >> 4) +
                                              TheRestSixteenth(fields[x - Ahead] >> 4));
         shades[x] = static_cast<std::uint8_t>(fields[x] & 15);
     }
+}
+
+template <int Ahead>
+void PassRowDownNarrow(const std::int16_t* fields, int width, std::int16_t* below, std::uint8_t* shades) {
+    PassRowDownIn<Ahead, 8>(fields, width, below, shades);
+}
+
+#if defined(__x86_64__)
+template <int Ahead>
+__attribute__((target("avx2"))) void PassRowDownAvx2(const std::int16_t* fields, int width,
+                                                     std::int16_t* below, std::uint8_t* shades) {
+    PassRowDownIn<Ahead, 16>(fields, width, below, shades);
+}
+#endif
+
+template <int Ahead>
+void PassRowDown(const std::int16_t* fields, int width, std::int16_t* below, std::uint8_t* shades) {
+#if defined(__x86_64__)
+    static const auto pass = VectorSupport().Avx2 ? PassRowDownAvx2<Ahead> : PassRowDownNarrow<Ahead>;
+    pass(fields, width, below, shades);
+#else
+    PassRowDownNarrow<Ahead>(fields, width, below, shades);
+#endif
 }
 
 // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
@@ -362,6 +403,9 @@ private:
 
 template <int ColorCount, class Pixels>
 void FloydSteinberg(Pixels& pixels, int width, int height, bool serpentine) {
+    if (width <= 0 || height <= 0) {
+        return; // no pixel to walk
+    }
     TFloydSteinberg<ColorCount, Pixels>(pixels, width, height).Run(serpentine);
 }
 
@@ -369,34 +413,53 @@ void FloydSteinberg(Pixels& pixels, int width, int height, bool serpentine) {
 // becomes the shares the pixel below pixel x gets from this row and the one above it, and shades[x]
 // the shade index of pixel x. fields and fieldsAbove hold the two rows' 16 x share + shade, each
 // with entries -1 and width 0 (no pixel there).
-inline void PassAtkinsonRowDown(const std::int16_t* fields, const std::int16_t* fieldsAbove, int width,
-                                std::int16_t* fromAbove, std::uint8_t* shades) {
+template <int Lanes>
+[[gnu::always_inline]] inline void PassAtkinsonRowDownIn(const std::int16_t* fields,
+                                                         const std::int16_t* fieldsAbove, int width,
+                                                         std::int16_t* fromAbove, std::uint8_t* shades) {
+    using TShorts = typename TLanes<Lanes>::Shorts;
     int x = 0;
-#if defined(__x86_64__)
-    // Sixteen pixels a step, in 16-bit lanes (SSE2 is part of x86-64).
-    const auto share = [](const std::int16_t* at) {
-        return _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), 4);
-    };
-    const __m128i shadeBits = _mm_set1_epi16(15);
-    for (; x + 16 <= width; x += 16) {
-        __m128i shadePair[2];
-        for (int half = 0; half < 2; ++half) {
-            const int at = x + 8 * half;
-            const __m128i sum = _mm_add_epi16(_mm_add_epi16(share(fields + at - 1), share(fields + at)),
-                                              _mm_add_epi16(share(fields + at + 1), share(fieldsAbove + at)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(fromAbove + at), sum);
-            shadePair[half] =
-                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields + at)), shadeBits);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(shades + x),
-                         _mm_packus_epi16(shadePair[0], shadePair[1]));
+    for (; x + Lanes <= width; x += Lanes) {
+        TShorts behind;
+        TShorts here;
+        TShorts ahead;
+        TShorts above;
+        LoadLanes(behind, fields + x - 1);
+        LoadLanes(here, fields + x);
+        LoadLanes(ahead, fields + x + 1);
+        LoadLanes(above, fieldsAbove + x);
+        StoreLanes(fromAbove + x, (behind >> 4) + (here >> 4) + (ahead >> 4) + (above >> 4));
+        StoreShades<Lanes>(shades + x, here);
     }
-#endif
     for (; x < width; ++x) {
         fromAbove[x] = static_cast<std::int16_t>((fields[x - 1] >> 4) + (fields[x] >> 4) +
                                                  (fields[x + 1] >> 4) + (fieldsAbove[x] >> 4));
         shades[x] = static_cast<std::uint8_t>(fields[x] & 15);
     }
+}
+
+inline void PassAtkinsonRowDownNarrow(const std::int16_t* fields, const std::int16_t* fieldsAbove, int width,
+                                      std::int16_t* fromAbove, std::uint8_t* shades) {
+    PassAtkinsonRowDownIn<8>(fields, fieldsAbove, width, fromAbove, shades);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline void PassAtkinsonRowDownAvx2(const std::int16_t* fields,
+                                                                    const std::int16_t* fieldsAbove,
+                                                                    int width, std::int16_t* fromAbove,
+                                                                    std::uint8_t* shades) {
+    PassAtkinsonRowDownIn<16>(fields, fieldsAbove, width, fromAbove, shades);
+}
+#endif
+
+inline void PassAtkinsonRowDown(const std::int16_t* fields, const std::int16_t* fieldsAbove, int width,
+                                std::int16_t* fromAbove, std::uint8_t* shades) {
+#if defined(__x86_64__)
+    static const auto pass = VectorSupport().Avx2 ? PassAtkinsonRowDownAvx2 : PassAtkinsonRowDownNarrow;
+    pass(fields, fieldsAbove, width, fromAbove, shades);
+#else
+    PassAtkinsonRowDownNarrow(fields, fieldsAbove, width, fromAbove, shades);
+#endif
 }
 
 // Atkinson: an eighth of the error (rounded toward zero) to each of the next two pixels of the row,
