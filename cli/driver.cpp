@@ -70,21 +70,24 @@ public:
     // Shows the progress line of the input at index, unless it is showing already.
     void Starting(std::size_t index, const std::string& input) {
         if (progress_ && !(showing_ && shownIndex_ == index)) {
-            streams_.Err << "\r[" << index + 1 << "/" << total_ << "] " << Escaped(input) << "\033[K"
-                         << std::flush;
+            streams_.Err.Write("\r[" + std::to_string(index + 1) + "/" + std::to_string(total_) + "] " +
+                               Escaped(input) + "\033[K");
+            streams_.Err.Flush();
             showing_ = true;
             shownIndex_ = index;
         }
     }
     void Line(const std::string& text) {
         ClearProgress();
-        streams_.Err << text << '\n' << std::flush;
+        streams_.Err.Write(text + '\n');
+        streams_.Err.Flush();
     }
 
 private:
     void ClearProgress() {
         if (showing_) {
-            streams_.Err << "\r\033[K" << std::flush;
+            streams_.Err.Write("\r\033[K");
+            streams_.Err.Flush();
             showing_ = false;
         }
     }
@@ -254,9 +257,8 @@ TExportTarget TargetFor(OutputFormat format) {
 
 // Writes bytes to standard output; the error text on failure.
 std::optional<std::string> WriteToStandardOutput(std::string_view bytes, DriverStreams& streams) {
-    streams.Out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    streams.Out.flush();
-    if (!streams.Out) {
+    const bool written = streams.Out.Write(bytes);
+    if (!streams.Out.Flush() || !written) {
         return WritingErrorPrefix + std::string(StandardOutputName);
     }
     return std::nullopt;
@@ -697,7 +699,8 @@ std::string UsageMessage(const std::string& reason) {
 int RunConverter(const Options& options, DriverStreams& streams, const BatchSettings& batch) {
     auto planned = PlanJobs(options);
     if (const auto* reason = std::get_if<std::string>(&planned)) {
-        streams.Err << UsageMessage(*reason) << std::flush;
+        streams.Err.Write(UsageMessage(*reason));
+        streams.Err.Flush();
         return ExitUsage;
     }
     const auto& jobs = std::get<std::vector<Job>>(planned);

@@ -3,18 +3,19 @@
 // desktop program (admission, the conversion, the export command), or the reverse conversion.
 
 #include "cli/options.h"
+#include "cli/output_stream.h"
 
 #include <chrono>
 #include <cstddef>
-#include <ostream>
+#include <string>
 
 namespace dithora::cli {
 
 enum ExitStatus : int { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
 struct DriverStreams {
-    std::ostream& Out;          // standard output: exports to "-"
-    std::ostream& Err;          // messages
+    OutputStream& Out;          // standard output: exports to "-"
+    OutputStream& Err;          // messages
     bool ErrIsTerminal = false; // a progress line for long batches
 };
 

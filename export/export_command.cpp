@@ -126,7 +126,8 @@ ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& cho
         product.Data += AsmTextOf(bytes, layerEnds, choices, data.Symbol, AsmSink::Clipboard);
         break;
     default:
-        product.Data.assign(bytes.begin(), bytes.end());
+        // From a pointer and a length: from the vector's iterators the string would be built twice.
+        product.Data.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         break;
     }
     if (text && data.FinalNewline) {

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,8 @@ int RunBatch(const std::vector<std::string>& inputs, const fs::path& output,
     std::vector<std::string> args{"-q", "-l", "4", "-f", "bin", "-o", output.string()};
     args.insert(args.end(), inputs.begin(), inputs.end());
     const cli::ParseResult parsed = cli::ParseArguments(args);
-    std::ostringstream out;
-    std::ostringstream err;
+    cli::StringOutput out;
+    cli::StringOutput err;
     cli::DriverStreams streams{out, err, false};
     return cli::RunConverter(std::get<cli::Options>(parsed), streams, batch);
 }

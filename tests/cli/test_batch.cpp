@@ -131,13 +131,13 @@ public:
         const cli::ParseResult parsed = cli::ParseArguments(args);
         const auto* options = std::get_if<cli::Options>(&parsed);
         EXPECT_NE(options, nullptr);
-        std::ostringstream out;
-        std::ostringstream err;
+        cli::StringOutput out;
+        cli::StringOutput err;
         cli::DriverStreams streams{out, err, terminal};
         BatchRun run;
         run.Status = options != nullptr ? cli::RunConverter(*options, streams, settings) : -1;
-        EXPECT_EQ(out.str(), "");
-        run.Err = err.str();
+        EXPECT_EQ(out.Text(), "");
+        run.Err = err.Text();
         run.Files = FolderContents(dir_ / "out");
         return run;
     }
@@ -174,11 +174,11 @@ std::pair<std::string, std::string> RunSingle(std::vector<std::string> args, con
                                               const fs::path& output) {
     args.insert(args.end(), {"-o", output.string(), input});
     const cli::ParseResult parsed = cli::ParseArguments(args);
-    std::ostringstream out;
-    std::ostringstream err;
+    cli::StringOutput out;
+    cli::StringOutput err;
     cli::DriverStreams streams{out, err, false};
     cli::RunConverter(std::get<cli::Options>(parsed), streams);
-    return {err.str(), ReadFile(output)};
+    return {err.Text(), ReadFile(output)};
 }
 
 // Threads, chunks of any size and commits forced early by the delay change nothing a batch prints or
@@ -294,7 +294,7 @@ TEST_F(Batch, TheFirstClashInInputOrderIsReported) {
 }
 
 // Messages as they are printed, for a test to wait on from another thread.
-class WatchedText : public std::streambuf {
+class WatchedText : public cli::OutputStream {
 public:
     // Whether text has turned up by the deadline.
     bool WaitFor(const std::string& text, std::chrono::seconds timeout) {
@@ -306,15 +306,15 @@ public:
         return text_;
     }
 
-protected:
-    int_type overflow(int_type c) override {
-        if (c != traits_type::eof()) {
+    bool Write(std::string_view bytes) override {
+        {
             const std::lock_guard lock(mutex_);
-            text_ += traits_type::to_char_type(c);
+            text_ += bytes;
         }
         changed_.notify_all();
-        return c;
+        return true;
     }
+    bool Flush() override { return true; }
 
 private:
     std::mutex mutex_;
@@ -333,9 +333,8 @@ TEST_F(Batch, APipeIsReadAfterTheMessagesBeforeIt) {
     options.Output = Path("out");
     options.Inputs = {Path("a.bmp"), Path("b.bmp"), Path("c.bmp")};
     WatchedText watched;
-    std::ostream err(&watched);
-    std::ostringstream out;
-    cli::DriverStreams streams{out, err, false};
+    cli::StringOutput out;
+    cli::DriverStreams streams{out, watched, false};
     int status = -1;
     std::thread batch([&] {
         status = cli::RunConverter(options, streams, {4, 64, std::chrono::hours{1}, false});

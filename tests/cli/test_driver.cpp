@@ -16,31 +16,31 @@ TEST_F(Driver, LongBatchOnATerminalShowsAProgressLineAndClearsIt) {
     }
     const std::string lastMessage = "The file has been successfully exported at " + Path("d.asm") + "\n";
     for (const bool terminal : {true, false}) {
-        std::ostringstream out;
-        std::ostringstream err;
+        cli::StringOutput out;
+        cli::StringOutput err;
         cli::DriverStreams streams{out, err, terminal};
         ASSERT_EQ(cli::RunConverter(options, streams), cli::ExitSuccess);
         if (terminal) {
-            EXPECT_NE(err.str().find("\r[1/4] " + Path("a.bmp")), std::string::npos) << err.str();
+            EXPECT_NE(err.Text().find("\r[1/4] " + Path("a.bmp")), std::string::npos) << err.Text();
             // Each message replaces the progress line rather than following it on the same line.
-            EXPECT_NE(err.str().find("\r[4/4] " + Path("d.bmp") + "\033[K\r\033[K" + lastMessage),
+            EXPECT_NE(err.Text().find("\r[4/4] " + Path("d.bmp") + "\033[K\r\033[K" + lastMessage),
                       std::string::npos)
-                << err.str();
+                << err.Text();
         } else {
-            EXPECT_EQ(err.str().find('\r'), std::string::npos) << err.str();
+            EXPECT_EQ(err.Text().find('\r'), std::string::npos) << err.Text();
             // A batch ends with its summary.
-            EXPECT_TRUE(err.str().ends_with(lastMessage + "4 pictures exported, 0 failed\n")) << err.str();
+            EXPECT_TRUE(err.Text().ends_with(lastMessage + "4 pictures exported, 0 failed\n")) << err.Text();
         }
-        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(out.Text(), "");
     }
     // A short or a quiet batch shows none, even on a terminal.
     options.Inputs.resize(3);
     options.Quiet = true;
-    std::ostringstream out;
-    std::ostringstream err;
+    cli::StringOutput out;
+    cli::StringOutput err;
     cli::DriverStreams streams{out, err, true};
     ASSERT_EQ(cli::RunConverter(options, streams), cli::ExitSuccess);
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(err.Text(), "");
 }
 
 } // namespace

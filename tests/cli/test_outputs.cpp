@@ -263,11 +263,11 @@ TEST_F(Outputs, FileNamesAreShownWithControlCharactersEscaped) {
         WriteBmp(Dir / (std::string(name) + ".bmp"), MixedPicture(16, 8));
         options.Inputs.push_back(Path(std::string(name) + ".bmp"));
     }
-    std::ostringstream out;
-    std::ostringstream err;
+    cli::StringOutput out;
+    cli::StringOutput err;
     cli::DriverStreams streams{out, err, true};
     ASSERT_EQ(cli::RunConverter(options, streams), cli::ExitSuccess);
-    const std::string shown = err.str();
+    const std::string shown = err.Text();
     EXPECT_NE(shown.find("\r[1/4] " + Path("a\\n.bmp") + "\033[K"), std::string::npos) << shown;
     // The four messages and the batch's summary.
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5) << shown;
