@@ -128,6 +128,8 @@ struct RunSettings {
     std::optional<fs::path> LibraryPath = std::nullopt;
     // The build's own dithora-convert, or another build of it.
     std::string Program = DITHORA_CONVERT_PATH;
+    // Opened for writing as the program's standard output instead of a file the result reads.
+    std::optional<fs::path> StandardOutput = std::nullopt;
 };
 
 // In a forked child: replaces it with dithora-convert (or program) run on args; never returns.
@@ -153,7 +155,10 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
     RunResult result;
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(outFd, STDOUT_FILENO);
+        const int out = settings.StandardOutput ? ::open(settings.StandardOutput->c_str(), O_WRONLY) : outFd;
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) {
+            ::_exit(127);
+        }
         ::dup2(errFd, STDERR_FILENO);
         if (settings.WorkingDir && ::chdir(settings.WorkingDir->c_str()) != 0) {
             ::_exit(127);

@@ -126,6 +126,23 @@ TEST_F(Convert, StandardOutputCarriesOnlyTheData) {
     EXPECT_EQ(quiet.Out.size(), 64u * 32 / 8 * 2);
 }
 
+// Standard output on a full disk: an export to "-", the help and the version fail with status 1, and
+// the export says so.
+TEST_F(Convert, AFullStandardOutputFails) {
+    WriteBmp(Path("in.bmp"), MixedPicture(64, 32));
+    RunSettings full;
+    full.StandardOutput = "/dev/full";
+    const RunResult exported = RunConvert({"-f", "bin", "-o", "-", Path("in.bmp")}, full);
+    EXPECT_EQ(exported.Status, 1);
+    EXPECT_NE(exported.Err.find("There was an error writing the file <standard output>"), std::string::npos)
+        << exported.Err;
+    EXPECT_EQ(exported.Err.find("exported"), std::string::npos) << exported.Err;
+    for (const char* option : {"--help", "--version"}) {
+        const RunResult printed = RunConvert({option}, full);
+        EXPECT_EQ(printed.Status, 1) << option;
+    }
+}
+
 TEST_F(Convert, SeveralInputsEachGetTheirOwnOutput) {
     fs::create_directories(Dir / "pics" / "more");
     fs::create_directories(Dir / "out");
