@@ -631,24 +631,32 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
 }
 
 void TConversionState::ConvertDithered(int brightness, std::span<const std::uint8_t> curve) {
-    if (HasKernel(DitherMode)) {
-        // One pass: each pixel's gray read, its shade chosen and written where the views show it.
+    if (HasKernel(DitherMode) && (ShowRow() == nullptr || SumRow() == nullptr)) {
+        // No vector rows: one pass, each pixel's gray read, its shade chosen and written where the
+        // views show it.
         const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
         dither_kernels::WithColorCount(ColorCount, [&](auto count) {
-            if (ShowRow() != nullptr && SumRow() != nullptr) {
-                std::vector<std::uint16_t> sums(static_cast<std::size_t>(ImageWidth));
-                TShownLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
-                                                  sums.data(), Destination, Preview);
-                RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
-            } else {
-                TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
-                                               Destination, Preview);
-                RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
-            }
+            TPicturePixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
+                                           Destination, Preview);
+            RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
         });
         return;
     }
-    // The search works on the whole picture's grays at once, then its levels are shown.
+    if (DitherMode == TDitherMode::Ordered) {
+        // Each row's levels shown once the row is done, while they are in the cache.
+        const std::array<std::uint8_t, ChannelSumCount> grayOf = GrayOfSums(brightness, curve);
+        dither_kernels::WithColorCount(ColorCount, [&](auto count) {
+            std::vector<std::uint16_t> sums(static_cast<std::size_t>(ImageWidth));
+            TShownLevelPixels<count()> pixels(grayOf, Inverted, Source, LevelData.data(), ImageWidth,
+                                              sums.data(), Destination, Preview);
+            RunKernel<count()>(DitherMode, pixels, ImageWidth, ImageHeight);
+        });
+        return;
+    }
+    // Error diffusion and the search: the whole picture's levels first, then shown many pixels a
+    // step. (Shown a row at a time between the rows, the views' 460 KB would push the diffusion's
+    // table out of the first-level cache, and each pixel's lookup waits for it; the search works on
+    // all the grays at once.)
     DitherLevels(brightness, curve);
     const std::uint8_t* levels = LevelData.data();
     if (ShowRow() != nullptr) {
