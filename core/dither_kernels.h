@@ -52,27 +52,38 @@ constexpr std::array<std::array<int, 8>, 8> Bayer8 = {{
 // small screen (a Gaussian of one pixel), its texture is about twice the 1/64 step it corrects, so
 // a gray that close to a shade shows the shade itself. Grays above the lightest shade take it.
 template <class Pixels> void Ordered(Pixels pixels, int width, int height, const TShades& shades) {
-    std::array<std::uint8_t, 256> base{};
-    std::array<int, 256> scaledRest{}; // 128 x r
+    // For each gray v, its lower shade index q and 128 x r (r = how far v is above that shade), as
+    // one entry 16 x (128 x r) + q: since q < 16, entry > 16 x t + 15 exactly when 128 x r > t, so
+    // one load and one comparison a pixel choose between the two shades.
+    std::array<int, 256> entry{};
     for (int v = 0; v < 256; ++v) {
         const int clamped = std::min(v, shades.MaxShade);
         const int q = std::min(clamped / shades.Step, shades.Count - 1);
-        base[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(q);
-        scaledRest[static_cast<std::size_t>(v)] = 128 * (clamped - q * shades.Step);
+        entry[static_cast<std::size_t>(v)] = 16 * 128 * (clamped - q * shades.Step) + q;
     }
-    std::array<std::array<int, 8>, 8> threshold{}; // (2t' + 1) x Step, indexed [y & 7][x & 7]
+    // 16 x (2t' + 1) x Step + 15, indexed [y & 7][x & 7]
+    std::array<std::array<int, 8>, 8> threshold{};
     for (std::size_t y = 0; y < 8; ++y) {
         for (std::size_t x = 0; x < 8; ++x) {
-            threshold[y][x] = (2 * std::clamp(Bayer8[x][y], 1, 62) + 1) * shades.Step;
+            threshold[y][x] = 16 * (2 * std::clamp(Bayer8[x][y], 1, 62) + 1) * shades.Step + 15;
         }
     }
+    const auto choose = [&](int x, const std::array<int, 8>& row, std::size_t column) {
+        const int e = entry[pixels.Gray(x)];
+        pixels.template Put<1>(x, (e & 15) + (e > row[column] ? 1 : 0));
+    };
     for (int y = 0; y < height; ++y) {
         const auto& row = threshold[static_cast<std::size_t>(y & 7)];
         pixels.StartRow(y);
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t v = pixels.Gray(x);
-            const bool lighter = scaledRest[v] > row[static_cast<std::size_t>(x & 7)];
-            pixels.template Put<1>(x, base[v] + (lighter ? 1 : 0));
+        int x = 0;
+        // Eight pixels a step, so each one's threshold is a fixed place in the row of thresholds.
+        for (; x + 8 <= width; x += 8) {
+            for (std::size_t column = 0; column < 8; ++column) {
+                choose(x + static_cast<int>(column), row, column);
+            }
+        }
+        for (; x < width; ++x) {
+            choose(x, row, static_cast<std::size_t>(x & 7));
         }
         pixels.EndRow(y);
     }
