@@ -126,6 +126,11 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
     if (reader.Info == nullptr) {
         throw EInvalidGraphic();
     }
+    // Every chunk's CRC is still checked, the pixel data's included. The zlib stream's own checksum
+    // could only be checked at its end, which the decoder reaches only when it keeps the last row;
+    // worked out for every inflated byte (the whole width of each row read), it cost a third of
+    // loading the top of a wide picture.
+    png.png_set_option(reader.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     PngLayout layout;
     if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 ||
         layout.RowBytes < std::uint64_t{layout.Width} * 4 || layout.RowBytes > MaxPngRowBytes) {

@@ -32,6 +32,7 @@ namespace dithora {
     X(png_set_gray_to_rgb)                                                                                   \
     X(png_set_interlace_handling)                                                                            \
     X(png_set_longjmp_fn)                                                                                    \
+    X(png_set_option)                                                                                        \
     X(png_set_read_fn)                                                                                       \
     X(png_set_scale_16)                                                                                      \
     X(png_set_write_fn)                                                                                      \
