@@ -2,6 +2,7 @@
 
 #include "platform/picture_decoders.h"
 #include "platform/png_library.h"
+#include "platform/png_narrowed.h"
 #include "platform/vcl_errors.h"
 
 #include <csetjmp>
@@ -57,6 +58,8 @@ struct PngLayout {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     bool Interlaced = false;
+    int BitDepth = 8;
+    int ColorType = 0;
     std::size_t RowBytes = 0; // after the transforms: 4 bytes a pixel, blue, green, red, alpha
 };
 
@@ -86,6 +89,8 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
     layout.Width = width;
     layout.Height = height;
     layout.Interlaced = interlace != PNG_INTERLACE_NONE;
+    layout.BitDepth = bitDepth;
+    layout.ColorType = colorType;
     layout.RowBytes = png.png_get_rowbytes(reader.Png, reader.Info);
     return true;
 }
@@ -137,6 +142,16 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
         throw EInvalidGraphic();
     }
     TBitmap bitmap = KeptBitmap(layout.Width, layout.Height, maxWidth, maxHeight);
+    if (!layout.Interlaced && static_cast<std::uint32_t>(bitmap.Width()) < layout.Width) {
+        // Only the left part is kept: libpng decodes that part, cut from the file, alone.
+        const std::vector<std::uint8_t> narrowed = NarrowedPng(
+            source, {layout.Width, layout.Height, layout.BitDepth, layout.ColorType},
+            static_cast<std::uint32_t>(bitmap.Width()), static_cast<std::uint32_t>(bitmap.Height()));
+        if (!narrowed.empty()) {
+            MemorySource cut(narrowed);
+            return DecodePng(cut, maxWidth, maxHeight);
+        }
+    }
     std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
     if (layout.Interlaced) {

@@ -1,10 +1,12 @@
 #pragma once
-// The libpng functions the picture loader and the command line's PNG writer call, reached through
-// one table: opened on first use (see shared_library.h), or linked into the program where it is
-// built with the codecs linked in (DITHORA_LINKED_CODECS). Each field is named after the function it
-// holds.
+// The libpng functions the picture loader and the command line's PNG writer call, and the zlib
+// functions the loader uses to cut wide pictures (png_narrowed.h; found through libpng, which
+// needs zlib), reached through one table: opened on first use (see shared_library.h), or linked into the
+// program where it is built with the codecs linked in (DITHORA_LINKED_CODECS). Each field is named after the
+// function it holds.
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 
@@ -38,7 +40,13 @@ namespace dithora {
     X(png_set_write_fn)                                                                                      \
     X(png_write_end)                                                                                         \
     X(png_write_info)                                                                                        \
-    X(png_write_row)
+    X(png_write_row)                                                                                         \
+    X(adler32)                                                                                               \
+    X(crc32)                                                                                                 \
+    X(inflate)                                                                                               \
+    X(inflateEnd)                                                                                            \
+    X(inflateInit_)                                                                                          \
+    X(inflateValidate)
 
 struct PngLibrary {
 #define DITHORA_PNG_FIELD(name) decltype(&::name) name = nullptr;

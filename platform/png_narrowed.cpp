@@ -1,0 +1,240 @@
+#include "platform/png_narrowed.h"
+
+#include "platform/png_library.h"
+#include "platform/vcl_errors.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace dithora {
+
+namespace {
+
+// A cut picture above this many bytes of pixel data is decoded from the file as it is.
+constexpr std::uint64_t MaxNarrowedBytes = std::uint64_t{64} << 20;
+// Chunks copied whole (a palette holds at most 768 bytes, tRNS 256).
+constexpr std::uint32_t MaxCopiedChunk = std::uint32_t{1} << 20;
+constexpr std::size_t PieceBytes = std::size_t{64} << 10;
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+int ChannelsOf(int colorType) {
+    switch (colorType) {
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default: // gray, palette
+        return 1;
+    }
+}
+
+// Bytes of a row of `width` pixels, without its filter byte.
+std::uint64_t RowBytes(std::uint64_t width, const PngShape& shape) {
+    return (width * static_cast<std::uint64_t>(ChannelsOf(shape.ColorType) * shape.BitDepth) + 7) / 8;
+}
+
+void ReadExactly(ByteSource& source, std::uint8_t* to, std::size_t count) {
+    if (source.Read(to, count) != count) {
+        throw EInvalidGraphic();
+    }
+}
+
+// Appends a chunk of the given type and data with its checksum.
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+    const PngLibrary& png = Png();
+    PutBe32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = png.crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
+    PutBe32(out, static_cast<std::uint32_t>(crc));
+}
+
+// The bytes as one zlib stream of stored blocks.
+std::vector<std::uint8_t> StoredStream(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t blockBytes = 65535;
+    std::vector<std::uint8_t> stream{0x78, 0x01};
+    stream.reserve(bytes.size() + bytes.size() / blockBytes * 5 + 16);
+    for (std::size_t at = 0; at < bytes.size(); at += blockBytes) {
+        const std::size_t n = std::min(blockBytes, bytes.size() - at);
+        const bool last = at + n == bytes.size();
+        const auto len = static_cast<std::uint16_t>(n);
+        const auto nlen = static_cast<std::uint16_t>(~len);
+        stream.insert(stream.end(), {static_cast<std::uint8_t>(last ? 1 : 0), static_cast<std::uint8_t>(len),
+                                     static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(nlen),
+                                     static_cast<std::uint8_t>(nlen >> 8)});
+        stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    const uLong adler = Png().adler32(1, bytes.data(), static_cast<uInt>(bytes.size()));
+    PutBe32(stream, static_cast<std::uint32_t>(adler));
+    return stream;
+}
+
+// Inflates the pixel data from the first IDAT chunk on (its header already read: `length`) and keeps
+// the first `keptRow` bytes of each of the first `rows` rows of `fullRow` bytes.
+class KeptRows {
+public:
+    KeptRows(std::uint64_t fullRow, std::uint64_t keptRow, std::uint32_t rows)
+        : fullRow_(fullRow), keptRow_(keptRow), need_(fullRow * rows) {
+        kept_.reserve(static_cast<std::size_t>(keptRow * rows));
+        if (Png().inflateInit_(&stream_, ZLIB_VERSION, static_cast<int>(sizeof stream_)) != Z_OK) {
+            throw EInvalidGraphic();
+        }
+        // Left to the chunk checksums, as libpng is told to (png_decoder.cpp).
+        Png().inflateValidate(&stream_, 0);
+    }
+    ~KeptRows() { Png().inflateEnd(&stream_); }
+    KeptRows(const KeptRows&) = delete;
+    KeptRows& operator=(const KeptRows&) = delete;
+
+    std::vector<std::uint8_t> Take(ByteSource& source, std::uint32_t length) {
+        std::vector<std::uint8_t> piece(PieceBytes);
+        std::vector<std::uint8_t> inflated(PieceBytes);
+        while (true) {
+            static constexpr std::array<std::uint8_t, 4> idat{'I', 'D', 'A', 'T'};
+            uLong crc = Png().crc32(0, idat.data(), 4);
+            for (std::uint32_t left = length; left > 0;) {
+                const std::size_t n = std::min<std::size_t>(left, piece.size());
+                ReadExactly(source, piece.data(), n);
+                crc = Png().crc32(crc, piece.data(), static_cast<uInt>(n));
+                left -= static_cast<std::uint32_t>(n);
+                if (left == 0) {
+                    std::array<std::uint8_t, 4> stored{};
+                    ReadExactly(source, stored.data(), stored.size());
+                    if (Be32(stored.data()) != static_cast<std::uint32_t>(crc)) {
+                        throw EInvalidGraphic();
+                    }
+                }
+                if (Inflate(piece.data(), n, inflated)) {
+                    return std::move(kept_);
+                }
+            }
+            // More pixel data is needed: the next chunk must hold it.
+            std::array<std::uint8_t, 8> header{};
+            ReadExactly(source, header.data(), header.size());
+            length = Be32(header.data());
+            if (std::memcmp(header.data() + 4, "IDAT", 4) != 0 || length > PNG_UINT_31_MAX) {
+                throw EInvalidGraphic();
+            }
+        }
+    }
+
+private:
+    // Feeds n bytes to the stream; true once the kept rows are complete.
+    bool Inflate(std::uint8_t* in, std::size_t n, std::vector<std::uint8_t>& inflated) {
+        stream_.next_in = in;
+        stream_.avail_in = static_cast<uInt>(n);
+        while (stream_.avail_in > 0) {
+            stream_.next_out = inflated.data();
+            stream_.avail_out = static_cast<uInt>(std::min<std::uint64_t>(inflated.size(), need_ - done_));
+            const int status = Png().inflate(&stream_, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                throw EInvalidGraphic();
+            }
+            Keep(inflated.data(), static_cast<std::size_t>(stream_.next_out - inflated.data()));
+            if (done_ == need_) {
+                return true;
+            }
+            if (status != Z_OK) {
+                // The stream ended, or can go no further, before the kept rows.
+                throw EInvalidGraphic();
+            }
+        }
+        return false;
+    }
+
+    void Keep(const std::uint8_t* bytes, std::size_t n) {
+        while (n > 0) {
+            const std::uint64_t inRow = done_ % fullRow_;
+            const std::size_t step = static_cast<std::size_t>(
+                std::min<std::uint64_t>(n, inRow < keptRow_ ? keptRow_ - inRow : fullRow_ - inRow));
+            if (inRow < keptRow_) {
+                kept_.insert(kept_.end(), bytes, bytes + step);
+            }
+            bytes += step;
+            n -= step;
+            done_ += step;
+        }
+    }
+
+    std::uint64_t fullRow_;
+    std::uint64_t keptRow_;
+    std::uint64_t need_;
+    std::uint64_t done_ = 0;
+    z_stream stream_{};
+    std::vector<std::uint8_t> kept_;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> NarrowedPng(ByteSource& source, const PngShape& shape, std::uint32_t keptWidth,
+                                      std::uint32_t keptHeight) {
+    // Each row starts with its filter byte.
+    const std::uint64_t fullRow = 1 + RowBytes(shape.Width, shape);
+    const std::uint64_t keptRow = 1 + RowBytes(keptWidth, shape);
+    if (keptWidth == 0 || keptHeight == 0 || keptRow * keptHeight > MaxNarrowedBytes) {
+        return {};
+    }
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::uint64_t position = out.size(); // of the next chunk in the file
+    source.Seek(position);
+    while (true) {
+        std::array<std::uint8_t, 8> header{};
+        ReadExactly(source, header.data(), header.size());
+        const std::uint32_t length = Be32(header.data());
+        const char* type = reinterpret_cast<const char*>(header.data() + 4);
+        if (length > PNG_UINT_31_MAX) {
+            throw EInvalidGraphic();
+        }
+        position += 8 + std::uint64_t{length} + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            KeptRows rows(fullRow, keptRow, keptHeight);
+            PutChunk(out, "IDAT", StoredStream(rows.Take(source, length)));
+            PutChunk(out, "IEND", {});
+            return out;
+        }
+        const bool critical = (header[4] & 0x20) == 0;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            throw EInvalidGraphic();
+        }
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            std::vector<std::uint8_t> data(17);
+            if (length != 13) {
+                throw EInvalidGraphic();
+            }
+            ReadExactly(source, data.data(), data.size());
+            data.resize(13);
+            std::vector<std::uint8_t> ihdr;
+            PutBe32(ihdr, keptWidth);
+            PutBe32(ihdr, keptHeight);
+            ihdr.insert(ihdr.end(), data.begin() + 8, data.end());
+            PutChunk(out, "IHDR", ihdr);
+        } else if (critical || std::memcmp(type, "tRNS", 4) == 0) {
+            if (length > MaxCopiedChunk) {
+                throw EInvalidGraphic();
+            }
+            // As it was, checksum included: libpng checks it.
+            const std::size_t at = out.size();
+            out.insert(out.end(), header.begin(), header.end());
+            out.resize(at + 8 + length + 4);
+            ReadExactly(source, out.data() + at + 8, length + 4);
+        } else {
+            source.Seek(position);
+        }
+    }
+}
+
+} // namespace dithora
