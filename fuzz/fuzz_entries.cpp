@@ -7,6 +7,7 @@
 #include "export/layers.h"
 #include "export/rle.h"
 #include "platform/bitmap.h"
+#include "platform/picture_loader.h"
 #include "platform/vcl_errors.h"
 
 #include <algorithm>
@@ -357,6 +358,45 @@ int FuzzLoader(const std::uint8_t* data, std::size_t size) {
     }
     Check(second.Width() == width && second.Height() == height && Digest(second.Bits()) == digest,
           "two decodes of the same bytes differ");
+    return 0;
+}
+
+int FuzzPicture(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    TBitmap first;
+    try {
+        first = LoadPictureFromBytes(bytes, MaxImageWidth, MaxImageHeight);
+    } catch (const Exception&) {
+        try {
+            LoadPictureFromBytes(bytes, MaxImageWidth, MaxImageHeight);
+        } catch (const Exception&) {
+            return 0;
+        }
+        Fail("the same bytes were refused once and accepted once");
+    }
+    CheckLayout(first);
+    TBitmap second;
+    try {
+        second = LoadPictureFromBytes(bytes, MaxImageWidth, MaxImageHeight);
+    } catch (const Exception&) {
+        Fail("the same bytes were accepted once and refused once");
+    }
+    Check(second == first, "two decodes of the same bytes differ");
+    if (first.Width() == MaxImageWidth) {
+        // Perhaps cut: a wider cut of the same file holds the same pixels on its left. It may be
+        // refused where the narrower one was not (a damaged chunk the narrower cut stopped short of).
+        TBitmap wider;
+        try {
+            wider = LoadPictureFromBytes(bytes, 4 * MaxImageWidth, MaxImageHeight);
+        } catch (const Exception&) {
+            return 0;
+        }
+        Check(wider.Height() == first.Height(), "a wider cut has other rows");
+        for (int y = 0; y < first.Height(); ++y) {
+            Check(std::equal(first.ScanLine(y), first.ScanLine(y) + 3 * MaxImageWidth, wider.ScanLine(y)),
+                  "a wider cut has other pixels on its left");
+        }
+    }
     return 0;
 }
 

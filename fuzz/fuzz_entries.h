@@ -15,6 +15,10 @@ namespace dithora {
 // TBitmap::LoadFromBytes on the whole input, keeping the top-left 240 x 128 part as the program does.
 int FuzzLoader(const std::uint8_t* data, std::size_t size);
 
+// LoadPictureFromBytes (BMP, PNG, JPEG or GIF) on the whole input, keeping the top-left 240 x 128
+// part; a picture kept cut at 240 columns also matches the left part of the same file kept wider.
+int FuzzPicture(const std::uint8_t* data, std::size_t size);
+
 // A picture (the BMP after a small header of settings, or raw pixels when the BMP is refused)
 // through admission, conversion and every export form, plain and RLE.
 int FuzzPipeline(const std::uint8_t* data, std::size_t size);

@@ -136,6 +136,10 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
     // worked out for every inflated byte (the whole width of each row read), it cost a third of
     // loading the top of a wide picture.
     png.png_set_option(reader.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    // Of the ancillary chunks only tRNS changes the pixels we make; the others (text, colour profiles,
+    // gamma) are skipped unread. Read, libpng would allocate and clear each one's claimed length
+    // first: a 339-byte file claiming a 128 MiB text chunk took 130 MiB and half a second to refuse.
+    png.png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngLayout layout;
     if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 ||
         layout.RowBytes < std::uint64_t{layout.Width} * 4 || layout.RowBytes > MaxPngRowBytes) {

@@ -33,6 +33,7 @@ namespace dithora {
     X(png_set_filler)                                                                                        \
     X(png_set_gray_to_rgb)                                                                                   \
     X(png_set_interlace_handling)                                                                            \
+    X(png_set_keep_unknown_chunks)                                                                           \
     X(png_set_longjmp_fn)                                                                                    \
     X(png_set_option)                                                                                        \
     X(png_set_read_fn)                                                                                       \

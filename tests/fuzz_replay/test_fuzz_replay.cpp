@@ -31,6 +31,7 @@ struct Target {
 
 constexpr Target Targets[] = {
     {"loader", dithora::FuzzLoader},
+    {"picture", dithora::FuzzPicture},
     {"pipeline", dithora::FuzzPipeline},
     {"cli_args", dithora::FuzzCliArgs},
 };
