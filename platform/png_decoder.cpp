@@ -137,8 +137,8 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
     // loading the top of a wide picture.
     png.png_set_option(reader.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // Of the ancillary chunks only tRNS changes the pixels we make; the others (text, colour profiles,
-    // gamma) are skipped unread. Read, libpng would allocate and clear each one's claimed length
-    // first: a 339-byte file claiming a 128 MiB text chunk took 130 MiB and half a second to refuse.
+    // gamma) are skipped unread. Read, each would have libpng allocate and clear the length it claims
+    // before finding whether the file holds it: up to 2 GiB for a file of a few hundred bytes.
     png.png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngLayout layout;
     if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 ||
