@@ -83,8 +83,8 @@ std::vector<std::uint8_t> StoredStream(const std::vector<std::uint8_t>& bytes) {
     return stream;
 }
 
-// Inflates the pixel data from the first IDAT chunk on (its header already read: `length`) and keeps
-// the first `keptRow` bytes of each of the first `rows` rows of `fullRow` bytes.
+// Inflates the pixel data and keeps the first `keptRow` bytes of each of the first `rows` rows of
+// `fullRow` bytes.
 class KeptRows {
 public:
     KeptRows(std::uint64_t fullRow, std::uint64_t keptRow, std::uint32_t rows)
@@ -100,6 +100,7 @@ public:
     KeptRows(const KeptRows&) = delete;
     KeptRows& operator=(const KeptRows&) = delete;
 
+    // From the first IDAT chunk on, its header read (its data `length` bytes), the source at its data.
     std::vector<std::uint8_t> Take(ByteSource& source, std::uint32_t length) {
         std::vector<std::uint8_t> piece(PieceBytes);
         std::vector<std::uint8_t> inflated(PieceBytes);
@@ -211,16 +212,16 @@ std::vector<std::uint8_t> NarrowedPng(ByteSource& source, const PngShape& shape,
             throw EInvalidGraphic();
         }
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            std::vector<std::uint8_t> data(17);
             if (length != 13) {
                 throw EInvalidGraphic();
             }
+            std::array<std::uint8_t, 13 + 4> data{}; // with its checksum, which libpng has checked
             ReadExactly(source, data.data(), data.size());
-            data.resize(13);
             std::vector<std::uint8_t> ihdr;
             PutBe32(ihdr, keptWidth);
             PutBe32(ihdr, keptHeight);
-            ihdr.insert(ihdr.end(), data.begin() + 8, data.end());
+            // Depth, colour type, compression, filter and interlace methods as they were.
+            ihdr.insert(ihdr.end(), data.begin() + 8, data.begin() + 13);
             PutChunk(out, "IHDR", ihdr);
         } else if (critical || std::memcmp(type, "tRNS", 4) == 0) {
             if (length > MaxCopiedChunk) {

@@ -7,6 +7,7 @@
 #include "platform/picture_loader.h"
 #include "platform/shared_library.h"
 #include "platform/vcl_errors.h"
+#include "png_chunks.h"
 #include "tests/support/bmp_bytes.h"
 #include "tests/support/scratch_folder.h"
 
@@ -140,18 +141,6 @@ TEST(PngLoader, SixteenBitSamplesAreRoundedNotCut) {
     EXPECT_EQ(PixelAt(LoadPicture(rgb), 0, 0), (Bgr{191, 1, 64}));
 }
 
-// The checksum a PNG chunk ends with, over its type and data.
-std::uint32_t ChunkCrc(const Bytes& bytes, std::size_t typeAt, std::size_t length) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = typeAt; i < typeAt + 4 + length; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    return ~crc;
-}
-
 TEST(PngLoader, PixelDataIsCheckedByItsChunkChecksum) {
     // The last byte of the pixel data's chunk is the last of the zlib stream's own checksum. Damaged,
     // the chunk's checksum refuses the file; with the chunk's checksum made right again, the loader
@@ -160,19 +149,12 @@ TEST(PngLoader, PixelDataIsCheckedByItsChunkChecksum) {
     const std::string path = dir.PathOf("rgb.png");
     test::WritePngFile(path, 2, 1, PNG_COLOR_TYPE_RGB, 8, {{0x10, 0x20, 0x30, 0xF0, 0xE0, 0xD0}});
     Bytes bytes = ReadAll(path);
-    const auto idat = static_cast<std::size_t>(
-        std::search(bytes.begin(), bytes.end(), std::begin("IDAT"), std::end("IDAT") - 1) - bytes.begin());
-    ASSERT_LT(idat + 4, bytes.size());
-    const std::size_t length = std::size_t{bytes[idat - 4]} << 24 | std::size_t{bytes[idat - 3]} << 16 |
-                               std::size_t{bytes[idat - 2]} << 8 | bytes[idat - 1];
-    bytes[idat + 4 + length - 1] ^= 0x55;
+    const test::PngChunk idat = test::FindPngChunk(bytes, "IDAT");
+    ASSERT_GT(idat.Length, 4u);
+    bytes[idat.DataAt + idat.Length - 1] ^= 0x55;
     EXPECT_THROW(LoadPictureFromBytes(bytes), EInvalidGraphic);
 
-    const std::uint32_t crc = ChunkCrc(bytes, idat, length);
-    for (int i = 0; i < 4; ++i) {
-        bytes[idat + 4 + length + static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-    }
+    test::FixPngChunkCrc(bytes, idat);
     const TBitmap picture = LoadPictureFromBytes(bytes);
     EXPECT_EQ(PixelAt(picture, 0, 0), FromRgb(0x102030));
     EXPECT_EQ(PixelAt(picture, 1, 0), FromRgb(0xF0E0D0));

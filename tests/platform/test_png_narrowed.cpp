@@ -6,6 +6,7 @@
 #include "platform/picture_loader.h"
 #include "platform/png_narrowed.h"
 #include "platform/vcl_errors.h"
+#include "png_chunks.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -34,8 +35,9 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 
 // A width x height picture of samples from a fixed sequence, every row with the given filter, the
-// pixel data in many small chunks, and a text chunk before them.
-Bytes WritePng(const PngCase& c, int width, int height, int filter) {
+// pixel data in many small chunks, and a text chunk before them. Flat: every sample is 0 but one a
+// row, and the pixel data is one chunk, so a few bytes of it inflate to many rows.
+Bytes WritePng(const PngCase& c, int width, int height, int filter, bool flat = false) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -69,7 +71,7 @@ Bytes WritePng(const PngCase& c, int width, int height, int filter) {
     text.text = const_cast<char*>("skipped when the picture is cut");
     png_set_text(png, info, &text, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
-    png_set_compression_buffer_size(png, 61);
+    png_set_compression_buffer_size(png, flat ? 1 << 20 : 61);
     png_write_info(png, info);
     // Enough for any colour type and depth (4 channels of 2 bytes); libpng takes what the row needs.
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 8;
@@ -80,6 +82,10 @@ Bytes WritePng(const PngCase& c, int width, int height, int filter) {
             seed = seed * 1103515245 + 12345;
             // Small values now and then, so the transparent gray and colour (3, 1, 2) occur.
             b = static_cast<std::uint8_t>((seed >> 16) % 7 == 0 ? (seed >> 8) % 4 : seed >> 24);
+        }
+        if (flat) {
+            std::fill(row.begin(), row.end(), 0);
+            row[static_cast<std::size_t>(y) % row.size()] = 0xFF;
         }
         png_write_row(png, row.data());
     }
@@ -150,45 +156,35 @@ TEST(PngNarrowed, LeftPartEqualsTheWholePictureCut) {
     }
 }
 
-// Where in the file the first pixel-data chunk's data starts, and how long it is.
-std::pair<std::size_t, std::size_t> FirstIdat(const Bytes& file) {
-    const std::string type = "IDAT";
-    const auto at = static_cast<std::size_t>(std::search(file.begin(), file.end(), type.begin(), type.end()) -
-                                             file.begin());
-    const std::size_t length = std::size_t{file[at - 4]} << 24 | std::size_t{file[at - 3]} << 16 |
-                               std::size_t{file[at - 2]} << 8 | file[at - 1];
-    return {at + 4, length};
-}
-
-void FixCrc(Bytes& file, std::size_t dataAt, std::size_t length) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = dataAt - 4; i < dataAt + length; ++i) {
-        crc ^= file[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    crc = ~crc;
-    for (std::size_t i = 0; i < 4; ++i) {
-        file[dataAt + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-    }
+TEST(PngNarrowed, RowsInflatedFromTheLastChunkAreAllKept) {
+    // 8 rows of 30000 gray bytes from a few hundred bytes of pixel data, all in one chunk: zlib
+    // consumes that chunk long before it has given out the rows, which must still all come out.
+    const PngCase gray{"gray 8", PNG_COLOR_TYPE_GRAY, 8, false};
+    const Bytes file = WritePng(gray, 30000, 8, PNG_FILTER_UP, true);
+    ASSERT_LT(file.size(), 4000u);
+    const TBitmap whole = LoadPictureFromBytes(file);
+    MemorySource source(file);
+    const Bytes cut = NarrowedPng(source, {30000, 8, 8, PNG_COLOR_TYPE_GRAY}, 240, 8);
+    EXPECT_EQ(LoadPictureFromBytes(cut), Cut(whole, 240, 8));
+    EXPECT_EQ(LoadPictureFromBytes(file, 240, 128), Cut(whole, 240, 8));
 }
 
 TEST(PngNarrowed, DamagedOrShortPixelDataIsRefused) {
     const PngCase rgb{"rgb 8", PNG_COLOR_TYPE_RGB, 8, false};
     const Bytes good = WritePng(rgb, 43, 6, PNG_FILTER_PAETH);
-    const auto [dataAt, length] = FirstIdat(good);
-    ASSERT_GT(length, 4u);
+    const test::PngChunk idat = test::FindPngChunk(good, "IDAT");
+    ASSERT_GT(idat.Length, 4u);
 
     Bytes badChecksum = good;
-    badChecksum[dataAt + 2] ^= 0x10;
+    badChecksum[idat.DataAt + 2] ^= 0x10;
 
     Bytes badStream = good;
-    badStream[dataAt] ^= 0x0F; // the zlib header's compression method
-    FixCrc(badStream, dataAt, length);
+    badStream[idat.DataAt] ^= 0x0F; // the zlib header's compression method
+    test::FixPngChunkCrc(badStream, idat);
 
     // The file ends in the first pixel-data chunk.
-    const Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(dataAt + length / 2));
+    const Bytes truncated(good.begin(),
+                          good.begin() + static_cast<std::ptrdiff_t>(idat.DataAt + idat.Length / 2));
 
     const struct {
         const char* Name;
@@ -211,7 +207,7 @@ TEST(PngNarrowed, PixelDataEndingBeforeTheKeptRowsIsRefused) {
     Bytes file = WritePng(gray, 43, 3, PNG_FILTER_SUB);
     file[23] = 6; // the height's low byte
     // The header's own checksum then no longer matches: make it right again.
-    FixCrc(file, 16, 13);
+    test::FixPngChunkCrc(file, test::FindPngChunk(file, "IHDR"));
     MemorySource three(file);
     EXPECT_EQ(LoadPictureFromBytes(file, 20, 3).Height(), 3);
     EXPECT_THROW(NarrowedPng(three, {43, 6, 8, PNG_COLOR_TYPE_GRAY}, 20, 4), EInvalidGraphic);
