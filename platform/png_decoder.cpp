@@ -1,4 +1,5 @@
-// PNG through libpng: every colour type becomes 8-bit blue, green, red, alpha, then is shown over white.
+// PNG through libpng: every colour type becomes 8-bit blue, green, red, and where the file has
+// transparency (an alpha channel or tRNS) alpha too, then is shown over white.
 
 #include "platform/picture_decoders.h"
 #include "platform/png_library.h"
@@ -6,6 +7,7 @@
 #include "platform/vcl_errors.h"
 
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 namespace dithora {
@@ -60,7 +62,9 @@ struct PngLayout {
     bool Interlaced = false;
     int BitDepth = 8;
     int ColorType = 0;
-    std::size_t RowBytes = 0; // after the transforms: 4 bytes a pixel, blue, green, red, alpha
+    std::size_t RowBytes = 0; // after the transforms
+    // 3 (blue, green, red: rows as the bitmap's) or 4 (and alpha), after the transforms
+    int PixelBytes = 0;
 };
 
 bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
@@ -78,12 +82,11 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
     png.png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
                      nullptr);
     // Palettes and gray expanded, 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535),
-    // an opaque alpha added where the file has none.
+    // tRNS made an alpha channel. Without alpha the rows come out as the bitmap's own.
     png.png_set_expand(reader.Png);
     png.png_set_scale_16(reader.Png);
     png.png_set_gray_to_rgb(reader.Png);
     png.png_set_bgr(reader.Png);
-    png.png_set_filler(reader.Png, 0xFF, PNG_FILLER_AFTER);
     png.png_set_interlace_handling(reader.Png);
     png.png_read_update_info(reader.Png, reader.Info);
     layout.Width = width;
@@ -92,6 +95,8 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
     layout.BitDepth = bitDepth;
     layout.ColorType = colorType;
     layout.RowBytes = png.png_get_rowbytes(reader.Png, reader.Info);
+    const std::uint64_t pixels = width;
+    layout.PixelBytes = layout.RowBytes == 3 * pixels ? 3 : layout.RowBytes == 4 * pixels ? 4 : 0;
     return true;
 }
 
@@ -103,15 +108,26 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
     if (setjmp(PngJumpBuffer(reader.Png))) {
         return false;
     }
+    const auto keep = [&](const std::uint8_t* row, int y) {
+        if (layout.PixelBytes == 4) {
+            CompositeOverWhite(row, bitmap.ScanLine(y), bitmap.Width());
+        } else if (row != bitmap.ScanLine(y)) {
+            std::memcpy(bitmap.ScanLine(y), row, 3 * static_cast<std::size_t>(bitmap.Width()));
+        }
+    };
     if (layout.Interlaced) {
         png.png_read_image(reader.Png, rows);
         for (int y = 0; y < bitmap.Height(); ++y) {
-            CompositeOverWhite(rows[y], bitmap.ScanLine(y), bitmap.Width());
+            keep(rows[y], y);
         }
     } else {
+        // Opaque rows as wide as the bitmap's are its rows already.
+        const bool direct =
+            layout.PixelBytes == 3 && layout.Width == static_cast<std::uint32_t>(bitmap.Width());
         for (int y = 0; y < bitmap.Height(); ++y) {
-            png.png_read_row(reader.Png, rowBuffer, nullptr);
-            CompositeOverWhite(rowBuffer, bitmap.ScanLine(y), bitmap.Width());
+            std::uint8_t* row = direct ? bitmap.ScanLine(y) : rowBuffer;
+            png.png_read_row(reader.Png, row, nullptr);
+            keep(row, y);
         }
     }
     return true;
@@ -141,8 +157,8 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
     // before finding whether the file holds it: up to 2 GiB for a file of a few hundred bytes.
     png.png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngLayout layout;
-    if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 ||
-        layout.RowBytes < std::uint64_t{layout.Width} * 4 || layout.RowBytes > MaxPngRowBytes) {
+    if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 || layout.PixelBytes == 0 ||
+        layout.RowBytes > MaxPngRowBytes) {
         throw EInvalidGraphic();
     }
     TBitmap bitmap = KeptBitmap(layout.Width, layout.Height, maxWidth, maxHeight);

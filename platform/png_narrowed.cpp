@@ -15,7 +15,10 @@ namespace {
 constexpr std::uint64_t MaxNarrowedBytes = std::uint64_t{64} << 20;
 // Chunks copied whole (a palette holds at most 768 bytes, tRNS 256).
 constexpr std::uint32_t MaxCopiedChunk = std::uint32_t{1} << 20;
-constexpr std::size_t PieceBytes = std::size_t{64} << 10;
+// The pieces the pixel data is read and inflated in. Small, so that with the picture being made
+// and zlib's window a load's memory stays within what the C library keeps between loads: a load
+// after the first then touches no new page (each one cost us microseconds).
+constexpr std::size_t PieceBytes = std::size_t{16} << 10;
 
 std::uint32_t Be32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -62,34 +65,62 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::vecto
     PutBe32(out, static_cast<std::uint32_t>(crc));
 }
 
-// The bytes as one zlib stream of stored blocks.
-std::vector<std::uint8_t> StoredStream(const std::vector<std::uint8_t>& bytes) {
-    constexpr std::size_t blockBytes = 65535;
-    std::vector<std::uint8_t> stream{0x78, 0x01};
-    stream.reserve(bytes.size() + bytes.size() / blockBytes * 5 + 16);
-    for (std::size_t at = 0; at < bytes.size(); at += blockBytes) {
-        const std::size_t n = std::min(blockBytes, bytes.size() - at);
-        const bool last = at + n == bytes.size();
-        const auto len = static_cast<std::uint16_t>(n);
-        const auto nlen = static_cast<std::uint16_t>(~len);
-        stream.insert(stream.end(), {static_cast<std::uint8_t>(last ? 1 : 0), static_cast<std::uint8_t>(len),
-                                     static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(nlen),
-                                     static_cast<std::uint8_t>(nlen >> 8)});
-        stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    const uLong adler = Png().adler32(1, bytes.data(), static_cast<uInt>(bytes.size()));
-    PutBe32(stream, static_cast<std::uint32_t>(adler));
-    return stream;
-}
+// The kept bytes as the IDAT chunk of one zlib stream of stored blocks, appended to the file being
+// made as they inflate, so they are copied once. Their total is known from the start, and with it
+// each block's length and the chunk's.
+class StoredIdat {
+public:
+    static constexpr std::uint64_t BlockBytes = 65535;
 
-// Inflates the pixel data and keeps the first `keptRow` bytes of each of the first `rows` rows of
-// `fullRow` bytes.
+    StoredIdat(std::vector<std::uint8_t>& out, std::uint64_t total) : out_(out), total_(total) {
+        const std::uint64_t blocks = (total + BlockBytes - 1) / BlockBytes;
+        PutBe32(out_, static_cast<std::uint32_t>(2 + total + 5 * blocks + 4));
+        typeAt_ = out_.size();
+        out_.insert(out_.end(), {'I', 'D', 'A', 'T', 0x78, 0x01});
+    }
+
+    void Append(const std::uint8_t* bytes, std::size_t n) {
+        while (n > 0) {
+            const std::uint64_t inBlock = written_ % BlockBytes;
+            if (inBlock == 0) {
+                const std::uint64_t left = total_ - written_;
+                const auto len = static_cast<std::uint16_t>(std::min(left, BlockBytes));
+                const auto nlen = static_cast<std::uint16_t>(~len);
+                out_.insert(out_.end(),
+                            {static_cast<std::uint8_t>(left <= BlockBytes ? 1 : 0),
+                             static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+                             static_cast<std::uint8_t>(nlen), static_cast<std::uint8_t>(nlen >> 8)});
+            }
+            const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(n, BlockBytes - inBlock));
+            out_.insert(out_.end(), bytes, bytes + step);
+            adler_ = Png().adler32(adler_, bytes, static_cast<uInt>(step));
+            written_ += step;
+            bytes += step;
+            n -= step;
+        }
+    }
+
+    // After the total has been appended.
+    void Finish() {
+        PutBe32(out_, static_cast<std::uint32_t>(adler_));
+        const uLong crc = Png().crc32(0, out_.data() + typeAt_, static_cast<uInt>(out_.size() - typeAt_));
+        PutBe32(out_, static_cast<std::uint32_t>(crc));
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t total_;
+    std::uint64_t written_ = 0;
+    std::size_t typeAt_ = 0;
+    uLong adler_ = 1;
+};
+
+// Inflates the pixel data and hands the first `keptRow` bytes of each of the first `rows` rows of
+// `fullRow` bytes to `kept`.
 class KeptRows {
 public:
-    KeptRows(std::uint64_t fullRow, std::uint64_t keptRow, std::uint32_t rows)
-        : fullRow_(fullRow), keptRow_(keptRow), need_(fullRow * rows) {
-        kept_.reserve(static_cast<std::size_t>(keptRow * rows));
+    KeptRows(std::uint64_t fullRow, std::uint64_t keptRow, std::uint32_t rows, StoredIdat& kept)
+        : fullRow_(fullRow), keptRow_(keptRow), need_(fullRow * rows), kept_(kept) {
         if (Png().inflateInit_(&stream_, ZLIB_VERSION, static_cast<int>(sizeof stream_)) != Z_OK) {
             throw EInvalidGraphic();
         }
@@ -101,7 +132,7 @@ public:
     KeptRows& operator=(const KeptRows&) = delete;
 
     // From the first IDAT chunk on, its header read (its data `length` bytes), the source at its data.
-    std::vector<std::uint8_t> Take(ByteSource& source, std::uint32_t length) {
+    void Take(ByteSource& source, std::uint32_t length) {
         std::vector<std::uint8_t> piece(PieceBytes);
         std::vector<std::uint8_t> inflated(PieceBytes);
         while (true) {
@@ -120,7 +151,7 @@ public:
                     }
                 }
                 if (Inflate(piece.data(), n, inflated)) {
-                    return std::move(kept_);
+                    return;
                 }
             }
             // More pixel data is needed: the next chunk must hold it.
@@ -163,7 +194,7 @@ private:
             const std::size_t step = static_cast<std::size_t>(
                 std::min<std::uint64_t>(n, inRow < keptRow_ ? keptRow_ - inRow : fullRow_ - inRow));
             if (inRow < keptRow_) {
-                kept_.insert(kept_.end(), bytes, bytes + step);
+                kept_.Append(bytes, step);
             }
             bytes += step;
             n -= step;
@@ -176,7 +207,7 @@ private:
     std::uint64_t need_;
     std::uint64_t done_ = 0;
     z_stream stream_{};
-    std::vector<std::uint8_t> kept_;
+    StoredIdat& kept_;
 };
 
 } // namespace
@@ -190,6 +221,10 @@ std::vector<std::uint8_t> NarrowedPng(ByteSource& source, const PngShape& shape,
         return {};
     }
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // Room for the kept bytes with their blocks' headers, and for the chunks before them as a
+    // palette and tRNS make them (under 2 KB), so the file is made in place, without moves.
+    const std::uint64_t kept = keptRow * keptHeight;
+    out.reserve(static_cast<std::size_t>(kept + 5 * (kept / StoredIdat::BlockBytes + 1)) + 2048);
     std::uint64_t position = out.size(); // of the next chunk in the file
     source.Seek(position);
     while (true) {
@@ -202,8 +237,9 @@ std::vector<std::uint8_t> NarrowedPng(ByteSource& source, const PngShape& shape,
         }
         position += 8 + std::uint64_t{length} + 4;
         if (std::memcmp(type, "IDAT", 4) == 0) {
-            KeptRows rows(fullRow, keptRow, keptHeight);
-            PutChunk(out, "IDAT", StoredStream(rows.Take(source, length)));
+            StoredIdat idat(out, kept);
+            KeptRows(fullRow, keptRow, keptHeight, idat).Take(source, length);
+            idat.Finish();
             PutChunk(out, "IEND", {});
             return out;
         }

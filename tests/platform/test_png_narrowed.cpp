@@ -169,6 +169,31 @@ TEST(PngNarrowed, RowsInflatedFromTheLastChunkAreAllKept) {
     EXPECT_EQ(LoadPictureFromBytes(file, 240, 128), Cut(whole, 240, 8));
 }
 
+TEST(PngNarrowed, KeptBytesOverSeveralStoredBlocks) {
+    // A stored block holds at most 65535 bytes: the kept bytes end inside a block, or exactly at the
+    // end of the second one (255-byte rows, 514 of them).
+    struct BlockCase {
+        PngCase Png;
+        int Width, Height, KeptWidth, KeptHeight;
+    };
+    const BlockCase cases[] = {
+        {{"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false}, 300, 130, 240, 128},
+        {{"gray 8", PNG_COLOR_TYPE_GRAY, 8, false}, 300, 514, 254, 514},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.Png.Name);
+        const Bytes file = WritePng(c.Png, c.Width, c.Height, PNG_ALL_FILTERS);
+        const TBitmap whole = LoadPictureFromBytes(file);
+        MemorySource source(file);
+        const Bytes cut =
+            NarrowedPng(source,
+                        {static_cast<std::uint32_t>(c.Width), static_cast<std::uint32_t>(c.Height),
+                         c.Png.BitDepth, c.Png.ColorType},
+                        static_cast<std::uint32_t>(c.KeptWidth), static_cast<std::uint32_t>(c.KeptHeight));
+        EXPECT_EQ(LoadPictureFromBytes(cut), Cut(whole, c.KeptWidth, c.KeptHeight));
+    }
+}
+
 TEST(PngNarrowed, DamagedOrShortPixelDataIsRefused) {
     const PngCase rgb{"rgb 8", PNG_COLOR_TYPE_RGB, 8, false};
     const Bytes good = WritePng(rgb, 43, 6, PNG_FILTER_PAETH);
