@@ -1,12 +1,13 @@
 // The eye-model error of every dithering mode on real pictures, next to ImageMagick's renderings
 // onto the same shades: the root mean square difference, in gray units, between the source's gray
 // and the result's shades after both are blurred by a Gaussian (edges repeated), as the eye blurs a
-// small screen. Reads bench/pictures (made by scripts/dither-pictures.sh). Prints the table and
-// whether the goals hold; the exit status is 1 when one does not.
+// small screen. Reads bench/pictures (made by scripts/dither-pictures.sh). Prints the table, with
+// textbook Floyd-Steinberg in exact arithmetic for reference, and whether the goals hold; the exit
+// status is 1 when one does not.
 // Usage: eye_error [pictures folder]
-#include "platform/picture_loader.h"
 #include "core/conversion_state.h"
 #include "core/dither.h"
+#include "platform/picture_loader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,38 @@ TGrayPicture Converted(const std::string& path, int levels, TDitherMode mode) {
     return GrayOf(conversion.Destination);
 }
 
+// Floyd-Steinberg as textbooks give it, in exact (floating-point) arithmetic, for reference: the
+// same serpentine order, the value plus its error clamped to the shades' range, the nearest shade
+// (ties to the lighter), the shares that fall off the picture dropped.
+TGrayPicture TextbookFloydSteinberg(const TGrayPicture& source, int levels) {
+    const double step = dithora::ShadeOf(1, levels);
+    const double top = dithora::ShadeOf(levels - 1, levels);
+    const int w = source.Width;
+    const int h = source.Height;
+    std::vector<double> error(source.Values.size(), 0.0);
+    TGrayPicture result{w, h, std::vector<double>(source.Values.size())};
+    for (int y = 0; y < h; ++y) {
+        const int ahead = (y & 1) != 0 ? -1 : 1;
+        for (int k = 0; k < w; ++k) {
+            const int x = ahead > 0 ? k : w - 1 - k;
+            const auto at = static_cast<std::size_t>(y * w + x);
+            const double value = std::clamp(source.Values[at] + error[at], 0.0, top);
+            const double shade = std::floor(value / step + 0.5) * step;
+            result.Values[at] = shade;
+            const auto pass = [&](int toX, int toY, double share) {
+                if (toX >= 0 && toX < w && toY < h) {
+                    error[static_cast<std::size_t>(toY * w + toX)] += (value - shade) * share;
+                }
+            };
+            pass(x + ahead, y, 7.0 / 16);
+            pass(x - ahead, y + 1, 3.0 / 16);
+            pass(x, y + 1, 5.0 / 16);
+            pass(x + ahead, y + 1, 1.0 / 16);
+        }
+    }
+    return result;
+}
+
 struct TRow {
     std::string Name;
     int Levels;
@@ -139,14 +172,22 @@ int main(int argc, char** argv) {
                 }
                 rows.push_back(row);
             }
+            TRow textbook{"textbook floyd-steinberg, exact arithmetic", levels, {0, 0}};
+            for (const char* picture : PictureNames) {
+                const TGrayPicture source = GrayOf(dithora::LoadPicture(folder + "/" + picture + ".png"));
+                const TGrayPicture result = TextbookFloydSteinberg(source, levels);
+                for (int s = 0; s < 2; ++s) {
+                    textbook.Error[s] += EyeError(source, result, Sigmas[s]) / pictureCount;
+                }
+            }
+            rows.push_back(textbook);
             for (const auto& reference : references) {
                 TRow row{"imagemagick " + reference, levels, {0, 0}};
                 for (const char* picture : PictureNames) {
-                    const TGrayPicture source =
-                        GrayOf(dithora::LoadPicture(folder + "/" + picture + ".png"));
+                    const TGrayPicture source = GrayOf(dithora::LoadPicture(folder + "/" + picture + ".png"));
                     const TGrayPicture result =
-                        GrayOf(dithora::LoadPicture(folder + "/imagemagick/" + picture + "-" +
-                                                         reference + "-" + std::to_string(levels) + ".png"));
+                        GrayOf(dithora::LoadPicture(folder + "/imagemagick/" + picture + "-" + reference +
+                                                    "-" + std::to_string(levels) + ".png"));
                     for (int s = 0; s < 2; ++s) {
                         row.Error[s] += EyeError(source, result, Sigmas[s]) / pictureCount;
                     }
