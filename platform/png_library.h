@@ -1,9 +1,9 @@
 #pragma once
 // The libpng functions the picture loader and the command line's PNG writer call, and the zlib
-// functions the loader uses to cut wide pictures (png_narrowed.h; found through libpng, which
-// needs zlib), reached through one table: opened on first use (see shared_library.h), or linked into the
-// program where it is built with the codecs linked in (DITHORA_LINKED_CODECS). Each field is named after the
-// function it holds.
+// functions the loader uses to cut wide pictures (png_narrowed.h; found through libpng, which needs
+// zlib), reached through one table: opened on first use (see shared_library.h), or linked into the
+// program where it is built with the codecs linked in (DITHORA_LINKED_CODECS). Each field is named
+// after the function it holds.
 
 #include <png.h>
 #include <zlib.h>
@@ -30,7 +30,6 @@ namespace dithora {
     X(png_set_IHDR)                                                                                          \
     X(png_set_bgr)                                                                                           \
     X(png_set_expand)                                                                                        \
-    X(png_set_filler)                                                                                        \
     X(png_set_gray_to_rgb)                                                                                   \
     X(png_set_interlace_handling)                                                                            \
     X(png_set_keep_unknown_chunks)                                                                           \
