@@ -2,6 +2,8 @@
 
 #include "cli/options.h"
 #include "core/conversion_state.h"
+#include "core/dither.h"
+#include "core/quantiser.h"
 #include "export/data_names.h"
 #include "export/export_command.h"
 #include "export/layers.h"
@@ -90,6 +92,8 @@ struct PipelineSettings {
     int RawHeight = 1;  // 1..160
 };
 constexpr std::size_t PipelineHeaderSize = 7;
+// brightness (2 bytes), contrast, levels with mode and inversion, width, height
+constexpr std::size_t DitherHeaderSize = 6;
 
 PipelineSettings ReadSettings(std::span<const std::uint8_t> header) {
     std::uint8_t b[PipelineHeaderSize] = {};
@@ -427,6 +431,62 @@ int FuzzPipeline(const std::uint8_t* data, std::size_t size) {
     state.ConvertImage(settings.Brightness, settings.Contrast);
     CheckConversion(state);
     CheckExports(state, settings.AsmDialect);
+    return 0;
+}
+
+int FuzzDither(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    std::uint8_t b[DitherHeaderSize] = {};
+    std::copy_n(input.begin(), std::min(size, DitherHeaderSize), b);
+    const int brightness = ((b[0] << 8) | b[1]) % 511 - 255;
+    const int contrast = 80 + b[2] % 121;
+    static constexpr int Counts[] = {2, 4, 8};
+    const int colorCount = Counts[b[3] % 3];
+    const TDitherMode mode = AllDitherModes[(b[3] / 3) % std::size(AllDitherModes)];
+    const bool inverted = (b[3] / 15) % 2 != 0;
+    // The search's cost grows with the picture and every pixel may move several times: kept to small
+    // pictures so a run stays quick under the sanitizers. The others get sizes past the cut.
+    const bool search = mode == TDitherMode::Dbs;
+    const int width = 1 + (search ? b[4] % 24 : b[4]);
+    const int height = 1 + (search ? b[5] % 16 : b[5] % 160);
+    TBitmap picture = RawPicture(width, height, input.subspan(std::min(size, DitherHeaderSize)));
+
+    TConversionState state;
+    state.ColorCount = colorCount;
+    state.DitherMode = mode;
+    state.Inverted = inverted;
+    Check(!state.AdmitPicture(picture).has_value(), "a picture within the limits was refused");
+    state.ResizeResultBitmaps();
+    state.ConvertImage(brightness, contrast);
+    CheckConversion(state);
+    const std::vector<std::uint8_t> shown = state.LevelData;
+    state.ConvertLevels(brightness, contrast);
+    Check(state.LevelData == shown, "the levels alone differ from the levels the views show");
+
+    // The same grays through the kernels' own entry: the conversion's pixel access, with its
+    // channel sums and level flips, must choose exactly the shades the plain array of grays gets.
+    const int w = state.ImageWidth;
+    const int h = state.ImageHeight;
+    std::vector<std::uint8_t> grays(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* pixel = state.Source.ScanLine(y);
+        for (int x = 0; x < w; ++x, pixel += 3) {
+            grays[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(
+                    ApplyContrast((pixel[0] + pixel[1] + pixel[2]) / 3 + brightness, contrast));
+        }
+    }
+    const std::vector<std::uint8_t> shades = Dither(grays, w, h, colorCount, mode);
+    const int step = 255 / (colorCount - 1);
+    for (std::size_t i = 0; i < shades.size(); ++i) {
+        Check(shades[i] < colorCount, "a shade index not below the level count");
+        const int level = inverted ? shades[i] : colorCount - 1 - shades[i];
+        Check(shown[i] == level, "the conversion's level differs from the dithered gray's");
+        if (search) {
+            Check(std::abs(ShadeOf(shades[i], colorCount) - grays[i]) < step + step / 8,
+                  "the search took a shade more than a step and an eighth from the gray");
+        }
+    }
     return 0;
 }
 

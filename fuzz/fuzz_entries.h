@@ -23,6 +23,11 @@ int FuzzPicture(const std::uint8_t* data, std::size_t size);
 // through admission, conversion and every export form, plain and RLE.
 int FuzzPipeline(const std::uint8_t* data, std::size_t size);
 
+// A raw-pixel picture (a small header of settings: brightness, contrast, level count, dither mode,
+// inversion and size) converted in its dither mode: the views, the levels alone and the dithering of
+// the same grays as a plain array all agree.
+int FuzzDither(const std::uint8_t* data, std::size_t size);
+
 // The input split on NUL bytes into an argument vector for the command line's option parser.
 int FuzzCliArgs(const std::uint8_t* data, std::size_t size);
 

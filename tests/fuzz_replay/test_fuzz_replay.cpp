@@ -30,10 +30,8 @@ struct Target {
 };
 
 constexpr Target Targets[] = {
-    {"loader", dithora::FuzzLoader},
-    {"picture", dithora::FuzzPicture},
-    {"pipeline", dithora::FuzzPipeline},
-    {"cli_args", dithora::FuzzCliArgs},
+    {"loader", dithora::FuzzLoader}, {"picture", dithora::FuzzPicture},  {"pipeline", dithora::FuzzPipeline},
+    {"dither", dithora::FuzzDither}, {"cli_args", dithora::FuzzCliArgs},
 };
 
 struct ReplayCase {
