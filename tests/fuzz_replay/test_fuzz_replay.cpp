@@ -30,8 +30,11 @@ struct Target {
 };
 
 constexpr Target Targets[] = {
-    {"loader", dithora::FuzzLoader}, {"picture", dithora::FuzzPicture},  {"pipeline", dithora::FuzzPipeline},
-    {"dither", dithora::FuzzDither}, {"cli_args", dithora::FuzzCliArgs},
+    {"loader", dithora::FuzzLoader},     // BMP files
+    {"picture", dithora::FuzzPicture},   // BMP, PNG, JPEG and GIF files
+    {"pipeline", dithora::FuzzPipeline}, // settings, then a BMP or raw pixels
+    {"dither", dithora::FuzzDither},     // settings with a dither mode, then raw pixels
+    {"cli_args", dithora::FuzzCliArgs},  // arguments separated by NUL bytes
 };
 
 struct ReplayCase {
