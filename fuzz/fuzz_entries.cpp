@@ -95,14 +95,28 @@ constexpr std::size_t PipelineHeaderSize = 7;
 // brightness (2 bytes), contrast, levels with mode and inversion, width, height
 constexpr std::size_t DitherHeaderSize = 6;
 
+// The settings both conversion targets start their header with: brightness from b[0] and b[1]
+// (-255..255), contrast from b[2] (80..200), the level count from b[3] (2, 4 or 8; the dithering
+// target takes its mode and inversion from b[3]'s higher values).
+struct ConversionSettings {
+    int Brightness;
+    int Contrast;
+    int ColorCount;
+};
+
+ConversionSettings ReadConversionSettings(const std::uint8_t* b) {
+    static constexpr int Counts[] = {2, 4, 8};
+    return {((b[0] << 8) | b[1]) % 511 - 255, 80 + b[2] % 121, Counts[b[3] % 3]};
+}
+
 PipelineSettings ReadSettings(std::span<const std::uint8_t> header) {
     std::uint8_t b[PipelineHeaderSize] = {};
     std::copy_n(header.begin(), std::min(header.size(), PipelineHeaderSize), b);
     PipelineSettings s;
-    s.Brightness = ((b[0] << 8) | b[1]) % 511 - 255;
-    s.Contrast = 80 + b[2] % 121;
-    static constexpr int Counts[] = {2, 4, 8};
-    s.ColorCount = Counts[b[3] % 3];
+    const ConversionSettings conversion = ReadConversionSettings(b);
+    s.Brightness = conversion.Brightness;
+    s.Contrast = conversion.Contrast;
+    s.ColorCount = conversion.ColorCount;
     s.AsmDialect = b[4] % 3;
     s.RawWidth = 1 + b[5];
     s.RawHeight = 1 + b[6] % 160;
@@ -438,10 +452,7 @@ int FuzzDither(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     std::uint8_t b[DitherHeaderSize] = {};
     std::copy_n(input.begin(), std::min(size, DitherHeaderSize), b);
-    const int brightness = ((b[0] << 8) | b[1]) % 511 - 255;
-    const int contrast = 80 + b[2] % 121;
-    static constexpr int Counts[] = {2, 4, 8};
-    const int colorCount = Counts[b[3] % 3];
+    const auto [brightness, contrast, colorCount] = ReadConversionSettings(b);
     const TDitherMode mode = AllDitherModes[(b[3] / 3) % std::size(AllDitherModes)];
     const bool inverted = (b[3] / 15) % 2 != 0;
     // The search's cost grows with the picture and every pixel may move several times: kept to small
