@@ -19,9 +19,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -94,7 +97,8 @@ std::string WritePng(const fs::path& folder, int width, int height) {
     png_init_io(png, file);
     png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
@@ -225,17 +229,19 @@ BENCHMARK(Bmp24At10000x10000)->Arg(0)->Arg(1);
 void LargeToSmall(benchmark::State& state, const std::string& large, const std::string& small) {
     ResetPeakMemory();
     dithora::bench::RunAlternated(state,
-                         {{"large",
-                           [&] {
-                               const dithora::TBitmap picture = dithora::LoadPicture(large, 240, 128);
-                               benchmark::DoNotOptimize(picture.Bits().data());
-                           }},
-                          {"small",
-                           [&] {
-                               const dithora::TBitmap picture = dithora::LoadPicture(small, 240, 128);
-                               benchmark::DoNotOptimize(picture.Bits().data());
-                           }}},
-                         4);
+                                  {{"large",
+                                    [&] {
+                                        const dithora::TBitmap picture =
+                                            dithora::LoadPicture(large, 240, 128);
+                                        benchmark::DoNotOptimize(picture.Bits().data());
+                                    }},
+                                   {"small",
+                                    [&] {
+                                        const dithora::TBitmap picture =
+                                            dithora::LoadPicture(small, 240, 128);
+                                        benchmark::DoNotOptimize(picture.Bits().data());
+                                    }}},
+                                  4);
     state.counters["peak_rss_MiB"] = PeakMemoryMiB();
 }
 void BmpLargeToSmall(benchmark::State& state) {
@@ -248,6 +254,102 @@ void JpegLargeToSmall(benchmark::State& state) {
     LargeToSmall(state, TheFiles().LargeJpeg, TheFiles().SmallJpeg);
 }
 BENCHMARK(BmpLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// How the kept rows of the 10000 x 10000 bottom-up BMP could be fetched, each way against loading the
+// 240 x 128 BMP (the large-input goal's denominator), timed alternately in one run. The loader seeks
+// and reads each row through stdio (the standard library); pread and a mapping of the file are POSIX.
+// Only the rows' bytes are fetched, nothing decoded, so each ratio is a floor for a loader reading
+// that way. Counters "<way>/small": the median of the rounds' ratios (above 1 is slower); the
+// "small/<way>" ones RunAlternated adds are the other way round.
+constexpr int KeptRows = 128;
+constexpr std::size_t KeptRowBytes = 240 * 3;
+constexpr std::uint64_t LargeStride = 10000 * 3; // already a multiple of 4
+
+// Where row y (0 the top) of the large bottom-up BMP starts in its file.
+std::uint64_t KeptRowOffset(int y) {
+    return 54 + LargeStride * static_cast<std::uint64_t>(10000 - 1 - y);
+}
+
+int OpenForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::abort();
+    }
+    return fd;
+}
+
+void BmpRowFetchToSmall(benchmark::State& state) {
+    const Files& files = TheFiles();
+    const std::string& large = files.Large[0];
+    std::vector<std::uint8_t> rows(KeptRows * KeptRowBytes);
+    const auto rowAt = [&](int y) { return rows.data() + static_cast<std::size_t>(y) * KeptRowBytes; };
+    const auto fetched = [&] {
+        benchmark::DoNotOptimize(rows.data());
+        benchmark::ClobberMemory();
+    };
+    const std::vector<dithora::bench::Workload> workloads{
+        {"small",
+         [&] {
+             const dithora::TBitmap picture = dithora::LoadPicture(files.Small[0], 240, 128);
+             benchmark::DoNotOptimize(picture.Bits().data());
+         }},
+        {"stdio",
+         [&] {
+             std::FILE* file = std::fopen(large.c_str(), "rb");
+             if (file == nullptr) {
+                 std::abort();
+             }
+             for (int y = 0; y < KeptRows; ++y) {
+                 if (std::fseek(file, static_cast<long>(KeptRowOffset(y)), SEEK_SET) != 0 ||
+                     std::fread(rowAt(y), 1, KeptRowBytes, file) != KeptRowBytes) {
+                     std::abort();
+                 }
+             }
+             std::fclose(file);
+             fetched();
+         }},
+        {"pread",
+         [&] {
+             const int fd = OpenForReading(large);
+             for (int y = 0; y < KeptRows; ++y) {
+                 if (::pread(fd, rowAt(y), KeptRowBytes, static_cast<off_t>(KeptRowOffset(y))) !=
+                     static_cast<ssize_t>(KeptRowBytes)) {
+                     std::abort();
+                 }
+             }
+             ::close(fd);
+             fetched();
+         }},
+        {"mmap", [&] {
+             const int fd = OpenForReading(large);
+             // The mapping starts at the page holding the lowest kept row (the bottom one).
+             const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+             const std::uint64_t first = KeptRowOffset(KeptRows - 1) / page * page;
+             const auto length = static_cast<std::size_t>(KeptRowOffset(0) + KeptRowBytes - first);
+             void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(first));
+             if (mapped == MAP_FAILED) {
+                 std::abort();
+             }
+             const auto* bytes = static_cast<const std::uint8_t*>(mapped);
+             for (int y = 0; y < KeptRows; ++y) {
+                 std::memcpy(rowAt(y), bytes + (KeptRowOffset(y) - first), KeptRowBytes);
+             }
+             ::munmap(mapped, length);
+             ::close(fd);
+             fetched();
+         }}};
+    const auto seconds = dithora::bench::RunAlternated(state, workloads, 4);
+    for (std::size_t w = 1; w < workloads.size(); ++w) {
+        std::vector<double> ratios;
+        for (std::size_t round = 0; round < seconds[0].size(); ++round) {
+            if (seconds[0][round] > 0.0) {
+                ratios.push_back(seconds[w][round] / seconds[0][round]);
+            }
+        }
+        state.counters[workloads[w].Name + "/small"] = dithora::bench::Median(ratios);
+    }
+}
+BENCHMARK(BmpRowFetchToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(PngLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(JpegLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
