@@ -488,7 +488,7 @@ int FuzzDither(const std::uint8_t* data, std::size_t size) {
         }
     }
     const std::vector<std::uint8_t> shades = Dither(grays, w, h, colorCount, mode);
-    const int step = 255 / (colorCount - 1);
+    const int step = ShadeOf(1, colorCount);
     for (std::size_t i = 0; i < shades.size(); ++i) {
         Check(shades[i] < colorCount, "a shade index not below the level count");
         const int level = inverted ? shades[i] : colorCount - 1 - shades[i];

@@ -151,6 +151,9 @@ std::string WriteJpeg(const fs::path& folder, int width, int height) {
     return path;
 }
 
+// The large pictures' width and height.
+constexpr int LargeSide = 10000;
+
 // The scratch folder and its files, made once for all runs and removed at exit.
 struct Files {
     fs::path Folder;
@@ -165,12 +168,12 @@ struct Files {
         Folder = pattern;
         for (const int topDown : {0, 1}) {
             Small[topDown] = WriteBmp(Folder, 240, 128, topDown != 0);
-            Large[topDown] = WriteBmp(Folder, 10000, 10000, topDown != 0);
+            Large[topDown] = WriteBmp(Folder, LargeSide, LargeSide, topDown != 0);
         }
         SmallPng = WritePng(Folder, 240, 128);
-        LargePng = WritePng(Folder, 10000, 10000);
+        LargePng = WritePng(Folder, LargeSide, LargeSide);
         SmallJpeg = WriteJpeg(Folder, 240, 128);
-        LargeJpeg = WriteJpeg(Folder, 10000, 10000);
+        LargeJpeg = WriteJpeg(Folder, LargeSide, LargeSide);
     }
     ~Files() {
         std::error_code ignored;
@@ -202,14 +205,19 @@ double PeakMemoryMiB() {
     return 0;
 }
 
+// One load of the picture at path, kept at 240 x 128, as the program loads it.
+void LoadKept(const std::string& path) {
+    const dithora::TBitmap picture = dithora::LoadPicture(path, 240, 128);
+    benchmark::DoNotOptimize(picture.Bits().data());
+}
+
 void Load(benchmark::State& state, bool large) {
     const Files& files = TheFiles();
     const bool topDown = state.range(0) != 0;
     const std::string& path = large ? files.Large[topDown] : files.Small[topDown];
     ResetPeakMemory();
     for (auto _ : state) {
-        const dithora::TBitmap picture = dithora::LoadPicture(path, 240, 128);
-        benchmark::DoNotOptimize(picture.Bits().data());
+        LoadKept(path);
     }
     state.counters["peak_rss_MiB"] = PeakMemoryMiB();
     state.SetLabel(topDown ? "top-down" : "bottom-up");
@@ -228,20 +236,8 @@ BENCHMARK(Bmp24At10000x10000)->Arg(0)->Arg(1);
 // counter "large/small" is the goal's ratio; the peak memory is the whole run's.
 void LargeToSmall(benchmark::State& state, const std::string& large, const std::string& small) {
     ResetPeakMemory();
-    dithora::bench::RunAlternated(state,
-                                  {{"large",
-                                    [&] {
-                                        const dithora::TBitmap picture =
-                                            dithora::LoadPicture(large, 240, 128);
-                                        benchmark::DoNotOptimize(picture.Bits().data());
-                                    }},
-                                   {"small",
-                                    [&] {
-                                        const dithora::TBitmap picture =
-                                            dithora::LoadPicture(small, 240, 128);
-                                        benchmark::DoNotOptimize(picture.Bits().data());
-                                    }}},
-                                  4);
+    dithora::bench::RunAlternated(
+        state, {{"large", [&] { LoadKept(large); }}, {"small", [&] { LoadKept(small); }}}, 4);
     state.counters["peak_rss_MiB"] = PeakMemoryMiB();
 }
 void BmpLargeToSmall(benchmark::State& state) {
@@ -253,7 +249,6 @@ void PngLargeToSmall(benchmark::State& state) {
 void JpegLargeToSmall(benchmark::State& state) {
     LargeToSmall(state, TheFiles().LargeJpeg, TheFiles().SmallJpeg);
 }
-BENCHMARK(BmpLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // How the kept rows of the 10000 x 10000 bottom-up BMP could be fetched, each way against loading the
 // 240 x 128 BMP (the large-input goal's denominator), timed alternately in one run. The loader seeks
@@ -263,11 +258,11 @@ BENCHMARK(BmpLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // "small/<way>" ones RunAlternated adds are the other way round.
 constexpr int KeptRows = 128;
 constexpr std::size_t KeptRowBytes = 240 * 3;
-constexpr std::uint64_t LargeStride = 10000 * 3; // already a multiple of 4
+constexpr std::uint64_t LargeStride = LargeSide * 3; // already a multiple of 4
 
 // Where row y (0 the top) of the large bottom-up BMP starts in its file.
 std::uint64_t KeptRowOffset(int y) {
-    return 54 + LargeStride * static_cast<std::uint64_t>(10000 - 1 - y);
+    return 54 + LargeStride * static_cast<std::uint64_t>(LargeSide - 1 - y);
 }
 
 int OpenForReading(const std::string& path) {
@@ -288,11 +283,7 @@ void BmpRowFetchToSmall(benchmark::State& state) {
         benchmark::ClobberMemory();
     };
     const std::vector<dithora::bench::Workload> workloads{
-        {"small",
-         [&] {
-             const dithora::TBitmap picture = dithora::LoadPicture(files.Small[0], 240, 128);
-             benchmark::DoNotOptimize(picture.Bits().data());
-         }},
+        {"small", [&] { LoadKept(files.Small[0]); }},
         {"stdio",
          [&] {
              std::FILE* file = std::fopen(large.c_str(), "rb");
@@ -349,8 +340,9 @@ void BmpRowFetchToSmall(benchmark::State& state) {
         state.counters[workloads[w].Name + "/small"] = dithora::bench::Median(ratios);
     }
 }
-BENCHMARK(BmpRowFetchToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmpLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(PngLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(JpegLargeToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmpRowFetchToSmall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
