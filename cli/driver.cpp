@@ -12,8 +12,8 @@
 #include "export/export_texts.h"
 #include "export/layer_reader.h"
 #include "export/layers.h"
-#include "platform/picture_loader.h"
-#include "platform/vcl_errors.h"
+#include "pictures/picture_loader.h"
+#include "pictures/vcl_errors.h"
 
 #include <algorithm>
 #include <chrono>

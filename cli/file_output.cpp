@@ -1,6 +1,6 @@
 #include "cli/file_output.h"
 
-#include "export/write_failure.h"
+#include "file_writing/write_failure.h"
 
 #include <cstdio>
 #include <cstring>

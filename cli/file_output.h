@@ -3,7 +3,7 @@
 // file writer, with the export's message texts followed by the system's reason on the same line.
 
 #include "export/export_texts.h"
-#include "export/file_writer.h"
+#include "file_writing/file_writer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "cli/picture_io.h"
 
-#include "platform/bitmap_writer.h"
-#include "platform/png_library.h"
+#include "pictures/bitmap_writer.h"
+#include "pictures/png_library.h"
 
 #include <csetjmp>
 #include <new>

@@ -1,9 +1,9 @@
 #pragma once
 // Picture files the command line writes: the PNG or BMP preview and the unpacked picture. Reading is
-// the platform's picture loader (platform/picture_loader.h), shared with the desktop program.
+// the platform's picture loader (pictures/picture_loader.h), shared with the desktop program.
 
 #include "cli/options.h"
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 namespace dithora::cli {
 
 // A 24-bit RGB PNG of the bitmap. Throws std::bad_alloc if memory runs out, ECodecUnavailable
-// (platform/vcl_errors.h) when libpng can't be loaded.
+// (pictures/vcl_errors.h) when libpng can't be loaded.
 std::vector<std::uint8_t> EncodePng(const TBitmap& bitmap);
 // PNG or BMP bytes of the bitmap.
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, PictureFileType type);

@@ -4,7 +4,7 @@
 // only show them.
 
 #include "core/dither.h"
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 #include <cstdint>
 #include <optional>

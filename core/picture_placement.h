@@ -3,7 +3,7 @@
 // down to fit (area averaging), before the picture is admitted. Without either, admission keeps the
 // top-left part.
 
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 namespace dithora {
 

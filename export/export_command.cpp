@@ -3,10 +3,10 @@
 #include "export/asm_writer.h"
 #include "export/data_names.h"
 #include "export/export_texts.h"
-#include "export/file_writer.h"
+#include "file_writing/file_writer.h"
 #include "export/layers.h"
 #include "export/rle.h"
-#include "export/write_failure.h"
+#include "file_writing/write_failure.h"
 
 #include <stdexcept>
 

@@ -2,6 +2,8 @@
 // Every text the export writes or shows, in one place. Line ends are spelled out: the text file holds
 // CR LF on every operating system, and the clipboard text builds its own CR LF.
 
+#include "file_writing/write_texts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -88,7 +90,5 @@ inline constexpr std::string_view RleExportedToClipboard =
     "the text data to your location of choice.";
 inline constexpr std::string_view LayerOffsetStart = "\nByte offset at the end of Layer"; // then n
 inline constexpr std::string_view LayerOffsetEquals = " = ";                              // then the offset
-inline constexpr std::string_view OpenFailed = "There was an error opening the file for writing operations";
-inline constexpr std::string_view WriteFailed = "There was an error writing the file "; // then the path
 
 } // namespace dithora::texts

@@ -5,7 +5,7 @@
 
 #include "export/data_layout.h"
 #include "export/data_names.h"
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,9 +8,9 @@
 #include "export/export_command.h"
 #include "export/layers.h"
 #include "export/rle.h"
-#include "platform/bitmap.h"
-#include "platform/picture_loader.h"
-#include "platform/vcl_errors.h"
+#include "pictures/bitmap.h"
+#include "pictures/picture_loader.h"
+#include "pictures/vcl_errors.h"
 
 #include <algorithm>
 #include <cstdio>

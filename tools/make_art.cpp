@@ -6,8 +6,8 @@
 //   magnifier.xpm, dithora.xpm, export.xpm  the magnifier and the window icons
 //   icons/hicolor/<n>x<n>/apps/dithora.png, icons/hicolor/scalable/apps/dithora.svg  the desktop icon
 // The output is committed; run it by hand when the artwork changes: make_art resources
-#include "platform/bitmap.h"
-#include "platform/bitmap_writer.h"
+#include "pictures/bitmap.h"
+#include "pictures/bitmap_writer.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "ui/ExportWin.h"
 
 #include "export/export_command.h"
-#include "platform/widgets/clipboard.h"
+#include "platform/clipboard.h"
 #include "ui/mainwin.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 // The export dialog: target, assembler dialect and RLE choice; Ok runs the export.
 
-#include "platform/widgets/application.h"
-#include "platform/widgets/dialogs.h"
-#include "platform/widgets/form.h"
-#include "platform/widgets/std_controls.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/std_controls.h"
 
 namespace dithora {
 

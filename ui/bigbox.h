@@ -3,9 +3,9 @@
 // magnifier icon opens. It is created second, so its constructor is where the main window loads the
 // start-up picture: the preview view exists by then.
 
-#include "platform/widgets/application.h"
-#include "platform/widgets/form.h"
-#include "platform/widgets/image.h"
+#include "platform/application.h"
+#include "platform/form.h"
+#include "platform/image.h"
 #include "ui/startup_picture.h"
 
 namespace dithora {

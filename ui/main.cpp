@@ -3,7 +3,7 @@
 // DITHORA_EXIT_AFTER_SHOW, for the start-up benchmark only, makes it quit as soon as the main window
 // has been shown.
 
-#include "platform/widgets/application.h"
+#include "platform/application.h"
 #include "ui/command_line.h"
 #include "ui/mainwin.h"
 

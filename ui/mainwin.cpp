@@ -1,6 +1,6 @@
 #include "ui/mainwin.h"
 
-#include "platform/vcl_errors.h"
+#include "pictures/vcl_errors.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/startup_picture.h"

@@ -4,15 +4,15 @@
 // export and the other windows reach LevelData and the picture size through Form1.
 
 #include "core/conversion_state.h"
-#include "platform/picture_loader.h"
-#include "platform/widgets/application.h"
-#include "platform/widgets/dialogs.h"
-#include "platform/widgets/form.h"
-#include "platform/widgets/image.h"
-#include "platform/widgets/menus.h"
-#include "platform/widgets/scroll_bar.h"
-#include "platform/widgets/status_bar.h"
-#include "platform/widgets/std_controls.h"
+#include "pictures/picture_loader.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/image.h"
+#include "platform/menus.h"
+#include "platform/scroll_bar.h"
+#include "platform/status_bar.h"
+#include "platform/std_controls.h"
 
 #include <optional>
 #include <string>

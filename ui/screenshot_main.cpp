@@ -1,7 +1,7 @@
 // dithora-screenshots FOLDER: the desktop program with the screenshot walk, which saves a PNG of each
 // window in FOLDER and quits. scripts/screenshots.sh runs it; it is not installed.
 
-#include "platform/widgets/application.h"
+#include "platform/application.h"
 #include "ui/mainwin.h"
 #include "ui/screenshot_tour.h"
 

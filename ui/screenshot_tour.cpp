@@ -1,6 +1,6 @@
 #include "ui/screenshot_tour.h"
 
-#include "platform/widgets/inspect.h"
+#include "platform/inspect.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/mainwin.h"

@@ -2,7 +2,7 @@
 // A scripted walk through the windows that saves a PNG of each: the main window, the preview
 // window, the export dialog. Used by scripts/screenshots.sh to show what a user sees.
 
-#include "platform/widgets/application.h"
+#include "platform/application.h"
 
 #include <string>
 

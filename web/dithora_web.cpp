@@ -6,7 +6,7 @@
 #include "export/c_writer.h"
 #include "export/data_names.h"
 #include "export/export_command.h"
-#include "platform/over_white.h"
+#include "pictures/over_white.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "bench/support/textured_picture.h"
 #include "cli/driver.h"
 #include "cli/options.h"
-#include "platform/bitmap_writer.h"
+#include "pictures/bitmap_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "bench/cli/spawn.h"
 #include "bench/support/alternated.h"
 #include "bench/support/textured_picture.h"
-#include "platform/bitmap_writer.h"
+#include "pictures/bitmap_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // Usage: eye_error [pictures folder]
 #include "core/conversion_state.h"
 #include "core/dither.h"
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "bench/support/noise_picture.h"
 #include "core/conversion_state.h"
 #include "core/dither.h"
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 
 #include "bench/support/alternated.h"
 #include "core/quantiser.h"
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Decoding speed of the BMP loader: a 240 x 128 picture (the largest the program admits) written by
 // our own writer, and corpus files in the encodings users send most (8-bit palette, RLE8, 16-bit).
 
-#include "platform/bitmap.h"
-#include "platform/bitmap_writer.h"
+#include "pictures/bitmap.h"
+#include "pictures/bitmap_writer.h"
 
 #include <benchmark/benchmark.h>
 

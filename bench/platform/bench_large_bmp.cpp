@@ -8,8 +8,8 @@
 // reads as zeros, so making them costs no disk space.
 
 #include "bench/support/alternated.h"
-#include "platform/bitmap.h"
-#include "platform/picture_loader.h"
+#include "pictures/bitmap.h"
+#include "pictures/picture_loader.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -2,7 +2,7 @@
 // A picture of pseudo-random pixels, the same on every run, so every channel sum and every level turns
 // up and a dithering search has the most to do.
 
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // A picture of gradients with a little texture, like a picture rather than noise, the same on every
 // run: what the whole-process benchmarks convert.
 
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 
 #include "bench/support/alternated.h"
 #include "core/conversion_state.h"
-#include "platform/bitmap_writer.h"
+#include "pictures/bitmap_writer.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/mainwin.h"

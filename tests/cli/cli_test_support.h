@@ -4,8 +4,8 @@
 
 #include "core/conversion_state.h"
 #include "export/export_command.h"
-#include "platform/bitmap.h"
-#include "platform/bitmap_writer.h"
+#include "pictures/bitmap.h"
+#include "pictures/bitmap_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/pictures.h"

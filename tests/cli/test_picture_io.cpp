@@ -2,8 +2,8 @@
 
 #include "cli/picture_io.h"
 #include "cli_test_support.h"
-#include "platform/picture_loader.h"
-#include "platform/vcl_errors.h"
+#include "pictures/picture_loader.h"
+#include "pictures/vcl_errors.h"
 
 #include <jpeglib.h>
 #include <zlib.h>

@@ -2,7 +2,7 @@
 // full disk, replaced files, long paths and a failing clipboard.
 #include "export_fixture.h"
 
-#include "export/file_writer.h"
+#include "file_writing/file_writer.h"
 #include "tests/support/full_disk.h"
 
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 #include "export/asm_writer.h"
 #include "export/export_command.h"
 #include "export/export_texts.h"
-#include "export/file_writer.h"
+#include "file_writing/file_writer.h"
 #include "export/layers.h"
 #include "export/rle.h"
 

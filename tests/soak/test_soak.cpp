@@ -13,8 +13,8 @@
 #include "tests/support/scratch_folder.h"
 
 #include "export/export_command.h"
-#include "platform/bitmap.h"
-#include "platform/bitmap_writer.h"
+#include "pictures/bitmap.h"
+#include "pictures/bitmap_writer.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/mainwin.h"

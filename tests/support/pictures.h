@@ -1,7 +1,7 @@
 #pragma once
 // Test pictures painted pixel by pixel.
 
-#include "platform/bitmap.h"
+#include "pictures/bitmap.h"
 
 #include <array>
 #include <cstdint>

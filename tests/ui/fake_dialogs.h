@@ -2,9 +2,9 @@
 // A dialog host that records every message and answers every dialog from a script, so no test waits
 // on a modal window.
 
-#include "platform/widgets/clipboard.h"
-#include "platform/widgets/dialog_host.h"
-#include "platform/widgets/form.h"
+#include "platform/clipboard.h"
+#include "platform/dialog_host.h"
+#include "platform/form.h"
 
 #include <deque>
 #include <functional>

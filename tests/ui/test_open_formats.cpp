@@ -4,7 +4,7 @@
 #include "picture_files.h"
 #include "ui_fixture.h"
 
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 #include <cstdlib>
 

@@ -4,12 +4,12 @@
 #include "picture_files.h"
 #include "ui_fixture.h"
 
-#include "platform/widgets/file_filter.h"
-#include "platform/widgets/form_style.h"
-#include "platform/widgets/image.h"
-#include "platform/widgets/picture_preview.h"
-#include "platform/widgets/resource_image.h"
-#include "platform/widgets/scroll_bar.h"
+#include "platform/file_filter.h"
+#include "platform/form_style.h"
+#include "platform/image.h"
+#include "platform/picture_preview.h"
+#include "platform/resource_image.h"
+#include "platform/scroll_bar.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,9 +4,9 @@
 
 #include "fake_dialogs.h"
 
-#include "platform/bitmap.h"
-#include "platform/bitmap_writer.h"
-#include "platform/widgets/inspect.h"
+#include "pictures/bitmap.h"
+#include "pictures/bitmap_writer.h"
+#include "platform/inspect.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
 #include "tests/support/scratch_folder.h"

@@ -1,0 +1,146 @@
+// GIF through giflib: the first frame only, placed on the logical screen. Pixels the frame doesn't
+// cover and the frame's transparent colour are shown over white, like transparent PNG pixels.
+
+#include "pictures/gif_library.h"
+#include "pictures/picture_decoders.h"
+#include "pictures/vcl_errors.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace dithora {
+
+namespace {
+
+// No exception may cross giflib's C frames: a failed read is reported as a short one.
+int GifRead(GifFileType* gif, GifByteType* to, int count) {
+    auto* source = static_cast<ByteSource*>(gif->UserData);
+    try {
+        return static_cast<int>(source->Read(to, static_cast<std::size_t>(std::max(count, 0))));
+    } catch (...) {
+        return 0;
+    }
+}
+
+struct GifReader {
+    GifFileType* Gif = nullptr;
+    GifReader() = default;
+    GifReader(const GifReader&) = delete;
+    GifReader& operator=(const GifReader&) = delete;
+    ~GifReader() {
+        if (Gif != nullptr) {
+            int ignored = 0;
+            dithora::Gif().DGifCloseFile(Gif, &ignored);
+        }
+    }
+};
+
+void Check(int result) {
+    if (result != GIF_OK) {
+        throw EInvalidGraphic();
+    }
+}
+
+// Skips extension blocks up to the first image; returns the transparent colour index the frame's
+// graphic control extension names, or -1.
+int SkipToFirstImage(GifFileType* gif) {
+    const GifLibrary& gifs = Gif();
+    int transparent = -1;
+    while (true) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        Check(gifs.DGifGetRecordType(gif, &type));
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            return transparent;
+        }
+        if (type != EXTENSION_RECORD_TYPE) {
+            throw EInvalidGraphic(); // the file ends without any image
+        }
+        int code = 0;
+        GifByteType* block = nullptr;
+        Check(gifs.DGifGetExtension(gif, &code, &block));
+        // block[0] is the block's length; a graphic control block is flags, delay (2), index.
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+            transparent = (block[1] & 1) != 0 ? block[4] : -1;
+        }
+        while (block != nullptr) {
+            Check(gifs.DGifGetExtensionNext(gif, &block));
+        }
+    }
+}
+
+} // namespace
+
+TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
+    const GifLibrary& gifs = Gif(); // first, so that a missing giflib is reported as such
+    GifReader reader;
+    int error = 0;
+    reader.Gif = gifs.DGifOpen(&source, GifRead, &error);
+    if (reader.Gif == nullptr) {
+        throw EInvalidGraphic();
+    }
+    GifFileType* gif = reader.Gif;
+    const int transparent = SkipToFirstImage(gif);
+    Check(gifs.DGifGetImageDesc(gif));
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+    if (colors == nullptr || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
+        throw EInvalidGraphic();
+    }
+    // A screen of 0 x 0 (written by some encoders) is taken to be the frame's size.
+    const int screenWidth = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
+    const int screenHeight = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
+    TBitmap bitmap = KeptBitmap(static_cast<std::uint64_t>(screenWidth),
+                                static_cast<std::uint64_t>(screenHeight), maxWidth, maxHeight);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        std::memset(bitmap.ScanLine(y), 0xFF, std::size_t{3} * static_cast<std::size_t>(bitmap.Width()));
+    }
+
+    // Interlaced frames arrive in four passes, each over the whole frame, so every line is read;
+    // otherwise reading stops after the last kept row.
+    std::vector<int> order;
+    if (frame.Interlace) {
+        constexpr std::array<int, 4> start{0, 4, 2, 1};
+        constexpr std::array<int, 4> step{8, 8, 4, 2};
+        for (std::size_t pass = 0; pass < start.size(); ++pass) {
+            for (int row = start[pass]; row < frame.Height; row += step[pass]) {
+                order.push_back(row);
+            }
+        }
+    } else {
+        const int needed = std::clamp(bitmap.Height() - frame.Top, 0, frame.Height);
+        for (int row = 0; row < needed; ++row) {
+            order.push_back(row);
+        }
+    }
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    const int firstX = frame.Left;
+    const int lastX = std::min(bitmap.Width(), frame.Left + frame.Width); // exclusive
+    for (const int row : order) {
+        Check(gifs.DGifGetLine(gif, line.data(), frame.Width));
+        const int y = frame.Top + row;
+        if (y >= bitmap.Height()) {
+            continue;
+        }
+        std::uint8_t* out = bitmap.ScanLine(y);
+        for (int x = firstX; x < lastX; ++x) {
+            const int index = line[static_cast<std::size_t>(x - firstX)];
+            if (index == transparent) {
+                continue; // stays white
+            }
+            std::uint8_t* p = out + 3 * x;
+            if (index < colors->ColorCount) {
+                const GifColorType& c = colors->Colors[index];
+                p[0] = c.Blue;
+                p[1] = c.Green;
+                p[2] = c.Red;
+            } else {
+                p[0] = p[1] = p[2] = 0; // an index beyond the colour table is black
+            }
+        }
+    }
+    return bitmap;
+}
+
+} // namespace dithora

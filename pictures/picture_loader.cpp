@@ -1,0 +1,124 @@
+#include "pictures/picture_loader.h"
+#include "pictures/over_white.h"
+
+#include "pictures/bmp_decoder.h"
+#include "pictures/byte_source.h"
+#include "pictures/over_white.h"
+#include "pictures/picture_decoders.h"
+#include "pictures/vcl_errors.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+namespace dithora {
+
+namespace {
+
+enum class Format { Bmp, Png, Jpeg, Gif };
+
+// The first bytes decide; anything unrecognised goes to the BMP decoder, which refuses it if need be.
+Format Sniff(ByteSource& source) {
+    std::array<std::uint8_t, 8> head{};
+    const std::size_t got = source.Read(head.data(), head.size());
+    source.Seek(0);
+    constexpr std::array<std::uint8_t, 8> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == head.size() && head == png) {
+        return Format::Png;
+    }
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        return Format::Jpeg;
+    }
+    if (got >= 6 &&
+        (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0)) {
+        return Format::Gif;
+    }
+    return Format::Bmp;
+}
+
+TBitmap Decode(ByteSource& source, int maxWidth, int maxHeight) {
+    maxWidth = std::max(maxWidth, 0);
+    maxHeight = std::max(maxHeight, 0);
+    TBitmap bitmap;
+    switch (Sniff(source)) {
+    case Format::Png:
+        bitmap = DecodePng(source, maxWidth, maxHeight);
+        break;
+    case Format::Jpeg:
+        bitmap = DecodeJpeg(source, maxWidth, maxHeight);
+        break;
+    case Format::Gif:
+        bitmap = DecodeGif(source, maxWidth, maxHeight);
+        break;
+    case Format::Bmp:
+        bitmap.LoadFromSource(source, maxWidth, maxHeight);
+        break;
+    }
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetHandleType(TBitmapHandleType::bmDIB);
+    return bitmap;
+}
+
+} // namespace
+
+TBitmap KeptBitmap(std::uint64_t width, std::uint64_t height, int maxWidth, int maxHeight) {
+    const auto keptWidth =
+        static_cast<int>(std::min<std::uint64_t>(width, static_cast<std::uint64_t>(maxWidth)));
+    const auto keptHeight =
+        static_cast<int>(std::min<std::uint64_t>(height, static_cast<std::uint64_t>(maxHeight)));
+    if (StrideFor(keptWidth) * static_cast<std::uint64_t>(keptHeight) > MaxBmpPixelBytes) {
+        throw EInvalidGraphic();
+    }
+    return TBitmap(keptWidth, keptHeight);
+}
+
+void CompositeOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, int width) {
+    for (int x = 0; x < width; ++x) {
+        const unsigned alpha = bgra[3];
+        for (int c = 0; c < 3; ++c) {
+            bgr[c] = OverWhite(bgra[c], alpha);
+        }
+        bgra += 4;
+        bgr += 3;
+    }
+}
+
+TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(fileName, ec);
+    // Opening a folder succeeds on some systems and only its reading fails; it is no file either way.
+    if (fs::is_directory(status)) {
+        throw EFOpenError(fileName);
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_block_file(status)) {
+        // A pipe, terminal or socket can be read only once, front to back.
+        std::FILE* stream = std::fopen(fileName.c_str(), "rb");
+        if (stream == nullptr) {
+            throw EFOpenError(fileName);
+        }
+        try {
+            TBitmap bitmap = LoadPictureFromStream(stream, maxWidth, maxHeight);
+            std::fclose(stream);
+            return bitmap;
+        } catch (...) {
+            std::fclose(stream);
+            throw;
+        }
+    }
+    FileSource source(fileName);
+    return Decode(source, maxWidth, maxHeight);
+}
+
+TBitmap LoadPictureFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight) {
+    MemorySource source(bytes);
+    return Decode(source, maxWidth, maxHeight);
+}
+
+TBitmap LoadPictureFromStream(std::FILE* stream, int maxWidth, int maxHeight) {
+    const std::vector<std::uint8_t> bytes = ReadWholeStream(stream);
+    return LoadPictureFromBytes(bytes, maxWidth, maxHeight);
+}
+
+} // namespace dithora

@@ -1,0 +1,196 @@
+// PNG through libpng: every colour type becomes 8-bit blue, green, red, and where the file has
+// transparency (an alpha channel or tRNS) alpha too, then is shown over white.
+
+#include "pictures/picture_decoders.h"
+#include "pictures/png_library.h"
+#include "pictures/png_narrowed.h"
+#include "pictures/vcl_errors.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace dithora {
+
+namespace {
+
+// A row buffer larger than this belongs to a picture we would never keep more than a corner of.
+constexpr std::uint64_t MaxPngRowBytes = std::uint64_t{128} << 20;
+// An interlaced picture is held whole while it decodes: every pass covers all of it.
+constexpr std::uint64_t MaxPngImageBytes = std::uint64_t{128} << 20;
+
+// libpng reports errors by longjmp. Every function below that calls setjmp keeps no object with a
+// destructor in its own frame (only references and plain values), so a longjmp back into it skips
+// no destructor; the objects that need cleaning up live in the caller's frame.
+
+struct PngReader {
+    ByteSource* Source = nullptr;
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() {
+        if (Png != nullptr) {
+            dithora::Png().png_destroy_read_struct(&Png, Info != nullptr ? &Info : nullptr, nullptr);
+        }
+    }
+};
+
+void PngError(png_structp png, png_const_charp) {
+    Png().png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+// No exception may cross libpng's C frames: a failed or short read becomes libpng's own error.
+void PngRead(png_structp png, png_bytep data, png_size_t length) {
+    auto* source = static_cast<ByteSource*>(Png().png_get_io_ptr(png));
+    std::size_t got = 0;
+    try {
+        got = source->Read(data, length);
+    } catch (...) {
+        got = 0;
+    }
+    if (got != length) {
+        Png().png_error(png, "read error");
+    }
+}
+
+struct PngLayout {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    bool Interlaced = false;
+    int BitDepth = 8;
+    int ColorType = 0;
+    std::size_t RowBytes = 0; // after the transforms
+    // 3 (blue, green, red: rows as the bitmap's) or 4 (and alpha), after the transforms
+    int PixelBytes = 0;
+};
+
+bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
+    const PngLibrary& png = Png();
+    if (setjmp(PngJumpBuffer(reader.Png))) {
+        return false;
+    }
+    png.png_set_read_fn(reader.Png, reader.Source, PngRead);
+    png.png_read_info(reader.Png, reader.Info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    png.png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
+                     nullptr);
+    // Palettes and gray expanded, 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535),
+    // tRNS made an alpha channel. Without alpha the rows come out as the bitmap's own.
+    png.png_set_expand(reader.Png);
+    png.png_set_scale_16(reader.Png);
+    png.png_set_gray_to_rgb(reader.Png);
+    png.png_set_bgr(reader.Png);
+    png.png_set_interlace_handling(reader.Png);
+    png.png_read_update_info(reader.Png, reader.Info);
+    layout.Width = width;
+    layout.Height = height;
+    layout.Interlaced = interlace != PNG_INTERLACE_NONE;
+    layout.BitDepth = bitDepth;
+    layout.ColorType = colorType;
+    layout.RowBytes = png.png_get_rowbytes(reader.Png, reader.Info);
+    const std::uint64_t pixels = width;
+    layout.PixelBytes = layout.RowBytes == 3 * pixels ? 3 : layout.RowBytes == 4 * pixels ? 4 : 0;
+    return true;
+}
+
+// Non-interlaced: reads only the rows that are kept, through one row buffer. Interlaced: every pass
+// covers the whole picture, so all rows are read into rows[].
+bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* rowBuffer, png_bytep* rows,
+                   TBitmap& bitmap) {
+    const PngLibrary& png = Png();
+    if (setjmp(PngJumpBuffer(reader.Png))) {
+        return false;
+    }
+    const auto keep = [&](const std::uint8_t* row, int y) {
+        if (layout.PixelBytes == 4) {
+            CompositeOverWhite(row, bitmap.ScanLine(y), bitmap.Width());
+        } else if (row != bitmap.ScanLine(y)) {
+            std::memcpy(bitmap.ScanLine(y), row, 3 * static_cast<std::size_t>(bitmap.Width()));
+        }
+    };
+    if (layout.Interlaced) {
+        png.png_read_image(reader.Png, rows);
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            keep(rows[y], y);
+        }
+    } else {
+        // Opaque rows as wide as the bitmap's are its rows already.
+        const bool direct =
+            layout.PixelBytes == 3 && layout.Width == static_cast<std::uint32_t>(bitmap.Width());
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            std::uint8_t* row = direct ? bitmap.ScanLine(y) : rowBuffer;
+            png.png_read_row(reader.Png, row, nullptr);
+            keep(row, y);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
+    const PngLibrary& png = Png(); // first, so that a missing libpng is reported as such
+    PngReader reader;
+    reader.Source = &source;
+    reader.Png = png.png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (reader.Png == nullptr) {
+        throw EInvalidGraphic();
+    }
+    reader.Info = png.png_create_info_struct(reader.Png);
+    if (reader.Info == nullptr) {
+        throw EInvalidGraphic();
+    }
+    // Every chunk's CRC is still checked, the pixel data's included. The zlib stream's own checksum
+    // could only be checked at its end, which the decoder reaches only when it keeps the last row;
+    // worked out for every inflated byte (the whole width of each row read), it cost a third of
+    // loading the top of a wide picture.
+    png.png_set_option(reader.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    // Of the ancillary chunks only tRNS changes the pixels we make; the others (text, colour profiles,
+    // gamma) are skipped unread. Read, each would have libpng allocate and clear the length it claims
+    // before finding whether the file holds it: up to 2 GiB for a file of a few hundred bytes.
+    png.png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    PngLayout layout;
+    if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 || layout.PixelBytes == 0 ||
+        layout.RowBytes > MaxPngRowBytes) {
+        throw EInvalidGraphic();
+    }
+    TBitmap bitmap = KeptBitmap(layout.Width, layout.Height, maxWidth, maxHeight);
+    if (!layout.Interlaced && static_cast<std::uint32_t>(bitmap.Width()) < layout.Width) {
+        // Only the left part is kept: libpng decodes that part, cut from the file, alone.
+        const std::vector<std::uint8_t> narrowed = NarrowedPng(
+            source, {layout.Width, layout.Height, layout.BitDepth, layout.ColorType},
+            static_cast<std::uint32_t>(bitmap.Width()), static_cast<std::uint32_t>(bitmap.Height()));
+        if (!narrowed.empty()) {
+            MemorySource cut(narrowed);
+            return DecodePng(cut, maxWidth, maxHeight);
+        }
+    }
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (layout.Interlaced) {
+        const std::uint64_t total = std::uint64_t{layout.RowBytes} * layout.Height;
+        if (total > MaxPngImageBytes) {
+            throw EInvalidGraphic();
+        }
+        pixels.resize(static_cast<std::size_t>(total));
+        rows.resize(layout.Height);
+        for (std::uint32_t y = 0; y < layout.Height; ++y) {
+            rows[y] = pixels.data() + std::size_t{y} * layout.RowBytes;
+        }
+    } else {
+        pixels.resize(layout.RowBytes);
+    }
+    if (!ReadPngPixels(reader, layout, pixels.data(), rows.data(), bitmap)) {
+        throw EInvalidGraphic();
+    }
+    return bitmap;
+}
+
+} // namespace dithora
