@@ -499,12 +499,22 @@ JobOutcome ConvertOne(const Options& options, const Job& job, TConversionState& 
 }
 
 JobOutcome UnpackOne(const Options& options, const Job& job, FlushTiming flush) {
-    const auto file = ReadWholeFile(job.Input);
+    const int width = options.Width.value_or(0);
+    const int height = options.Height.value_or(0);
+    // No file can hold more than this, so no more is read: a huge or endless input costs nothing.
+    const std::size_t largest = LargestPackedSizeFor(options.Rle, options.Levels, width, height, options.Layout);
+    const auto file = ReadFileHead(job.Input, largest);
     if (!file) {
         return FailureOutcome(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
     }
-    auto unpacked = UnpackLayers(AsBytes(*file), options.Rle, options.Levels, options.Width.value_or(0),
-                                 options.Height.value_or(0), options.Layout);
+    if (file->TooLong) {
+        const std::size_t expected = UnpackedSizeFor(options.Levels, width, height, options.Layout);
+        const std::string held = file->Size && !options.Rle ? std::to_string(*file->Size)
+                                                             : "more than " + std::to_string(expected);
+        return FailureOutcome(
+            AboutInput(job.Input, LayerSizeProblem(held, options.Levels, width, height, expected)));
+    }
+    auto unpacked = UnpackLayers(AsBytes(file->Bytes), options.Rle, options.Levels, width, height, options.Layout);
     if (const auto* problem = std::get_if<std::string>(&unpacked)) {
         return FailureOutcome(AboutInput(job.Input, *problem));
     }

@@ -2,9 +2,12 @@
 
 #include "file_writing/write_failure.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace dithora::cli {
 
@@ -61,24 +64,31 @@ std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<Output
     return failures;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<FileHead> ReadFileHead(const std::string& path, std::size_t limit) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (file == nullptr) {
         return std::nullopt;
     }
-    std::string content;
+    FileHead head;
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+        head.Size = static_cast<std::uintmax_t>(status.st_size);
+    }
+    const std::size_t wanted = limit == SIZE_MAX ? limit : limit + 1;
     char buffer[64 * 1024];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        content.append(buffer, got);
-        if (got < sizeof buffer) {
+    while (head.Bytes.size() < wanted) {
+        const std::size_t ask = std::min(sizeof buffer, wanted - head.Bytes.size());
+        const std::size_t got = std::fread(buffer, 1, ask, file.get());
+        head.Bytes.append(buffer, got);
+        if (got < ask) {
             break;
         }
     }
     if (std::ferror(file.get()) != 0) {
         return std::nullopt;
     }
-    return content;
+    head.TooLong = head.Bytes.size() > limit;
+    return head;
 }
 
 } // namespace dithora::cli

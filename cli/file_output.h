@@ -48,7 +48,17 @@ private:
     std::vector<std::string> shownPaths_;
 };
 
-// All of a file's bytes, or nothing if it can't be read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// A file's first bytes, at most limit + 1 of them, so that a caller can tell a file longer than limit
+// without reading it all (a sparse file, /dev/zero).
+struct FileHead {
+    std::string Bytes;
+    // More than limit bytes are there: Bytes holds limit + 1 of them.
+    bool TooLong = false;
+    // A regular file's size, known without reading it.
+    std::optional<std::uintmax_t> Size;
+};
+
+// Nothing if the file can't be opened or read.
+std::optional<FileHead> ReadFileHead(const std::string& path, std::size_t limit);
 
 } // namespace dithora::cli

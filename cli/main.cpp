@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
         return stream.Flush() && written;
     };
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const auto expanded = ExpandArgumentFiles(given, ReadWholeFile);
+    const auto readArgumentFile = [](const std::string& path) -> std::optional<std::string> {
+        auto head = ReadFileHead(path, MaxArgumentBytes);
+        return head ? std::optional(std::move(head->Bytes)) : std::nullopt;
+    };
+    const auto expanded = ExpandArgumentFiles(given, readArgumentFile);
     if (const auto* usage = std::get_if<UsageError>(&expanded)) {
         printed(err, UsageMessage(usage->Message));
         return ExitUsage;

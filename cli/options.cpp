@@ -507,12 +507,16 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// The arguments of one file's text, as ExpandArgumentFiles describes.
-std::vector<std::string> ArgumentsOfFile(std::string_view text) {
+// The arguments of one file's text, as ExpandArgumentFiles describes; nothing when a line is longer
+// than MaxArgumentLineBytes.
+std::optional<std::vector<std::string>> ArgumentsOfFile(std::string_view text) {
     std::vector<std::string> out;
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
+        if (line.size() > MaxArgumentLineBytes) {
+            return std::nullopt;
+        }
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         line = Trimmed(line);
         if (line.starts_with('#')) {
@@ -532,7 +536,8 @@ std::vector<std::string> ArgumentsOfFile(std::string_view text) {
 }
 
 std::optional<UsageError> Expand(std::span<const std::string> args, const ArgumentFileReader& readFile,
-                                 int depth, bool& optionsEnded, std::vector<std::string>& out) {
+                                 int depth, bool& optionsEnded, std::size_t& bytesRead,
+                                 std::vector<std::string>& out) {
     for (const std::string& arg : args) {
         if (optionsEnded || !arg.starts_with('@')) {
             if (arg == "--") {
@@ -553,8 +558,17 @@ std::optional<UsageError> Expand(std::span<const std::string> args, const Argume
         if (!text) {
             return UsageError{"can't read argument file " + Quoted(name)};
         }
-        const std::vector<std::string> inner = ArgumentsOfFile(*text);
-        if (auto error = Expand(inner, readFile, depth + 1, optionsEnded, out)) {
+        bytesRead += text->size();
+        if (bytesRead > MaxArgumentBytes) {
+            return UsageError{"argument file " + Quoted(name) + " takes the argument files past " +
+                              std::to_string(MaxArgumentBytes) + " bytes, the most they may hold together"};
+        }
+        const auto inner = ArgumentsOfFile(*text);
+        if (!inner) {
+            return UsageError{"argument file " + Quoted(name) + " has a line longer than " +
+                              std::to_string(MaxArgumentLineBytes) + " bytes"};
+        }
+        if (auto error = Expand(*inner, readFile, depth + 1, optionsEnded, bytesRead, out)) {
             return error;
         }
     }
@@ -567,7 +581,8 @@ std::variant<std::vector<std::string>, UsageError> ExpandArgumentFiles(std::span
                                                                        const ArgumentFileReader& readFile) {
     std::vector<std::string> out;
     bool optionsEnded = false;
-    if (auto error = Expand(args, readFile, 0, optionsEnded, out)) {
+    std::size_t bytesRead = 0;
+    if (auto error = Expand(args, readFile, 0, optionsEnded, bytesRead, out)) {
         return *error;
     }
     return out;
@@ -627,7 +642,8 @@ Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to 
                          default PNG beside each input)
       --width W, --height H   the picture size for --unpack (with --bit-order and --row-pad
                          as the data was written)
-  @FILE                  read more arguments from FILE, one a line; # starts a comment
+  @FILE                  read more arguments from FILE, one a line; # starts a comment (argument
+                         files: 1 MiB together at most, a line 16 KiB)
   -h, --help             this text
       --version          the program's version
 

@@ -73,8 +73,12 @@ ParseResult ParseArguments(std::span<const std::string> args);
 // Replaces every argument "@FILE" (before a "--") with the arguments FILE holds: one a line, blanks
 // around it dropped, empty lines and lines starting with "#" skipped, and " #" starting a comment at the
 // end of a line. A file may name further files, up to a depth of MaxArgumentFileDepth. readFile gives a
-// file's text, or nothing when it can't be read.
+// file's text, or nothing when it can't be read; it need give no more than MaxArgumentBytes + 1 bytes of a
+// file, since the files read for one command line hold at most MaxArgumentBytes together, and a line
+// at most MaxArgumentLineBytes.
 inline constexpr int MaxArgumentFileDepth = 8;
+inline constexpr std::size_t MaxArgumentBytes = 1024 * 1024;
+inline constexpr std::size_t MaxArgumentLineBytes = 16 * 1024;
 using ArgumentFileReader = std::function<std::optional<std::string>(const std::string&)>;
 std::variant<std::vector<std::string>, UsageError> ExpandArgumentFiles(std::span<const std::string> args,
                                                                        const ArgumentFileReader& readFile);

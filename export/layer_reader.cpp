@@ -125,11 +125,28 @@ ParseAsmLayers(std::string_view text, std::string_view symbol, std::vector<Equat
     return layers;
 }
 
+std::string LayerSizeProblem(const std::string& held, int colorCount, int width, int height,
+                             std::size_t expected) {
+    return "the file holds " + held + " bytes of layers, but a " + std::to_string(width) + " x " +
+           std::to_string(height) + " picture in " + std::to_string(colorCount) + " levels has " +
+           std::to_string(expected);
+}
+
+std::size_t UnpackedSizeFor(int colorCount, int width, int height, const DataLayout& layout) {
+    return LayerSizeFor(width, height, layout) * static_cast<std::size_t>(LayerCountFor(colorCount));
+}
+
+std::size_t LargestPackedSizeFor(bool rle, int colorCount, int width, int height, const DataLayout& layout) {
+    // The longest RLE stream of n bytes spends three bytes on each, a run of one.
+    return UnpackedSizeFor(colorCount, width, height, layout) * (rle ? 3 : 1);
+}
+
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
                                                 int width, int height, const DataLayout& layout) {
+    const std::size_t expected = UnpackedSizeFor(colorCount, width, height, layout);
     std::vector<std::uint8_t> plain;
     if (rle) {
-        auto decoded = DecodeRle(file);
+        auto decoded = DecodeRle(file, expected);
         if (!decoded) {
             return std::string("the file is not a valid RLE stream");
         }
@@ -137,13 +154,10 @@ std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> fi
     } else {
         plain.assign(file.begin(), file.end());
     }
-    const int layerCount = LayerCountFor(colorCount);
-    const std::size_t layerSize = LayerSizeFor(width, height, layout);
-    const std::size_t expected = layerSize * static_cast<std::size_t>(layerCount);
     if (plain.size() != expected) {
-        return "the file holds " + std::to_string(plain.size()) + " bytes of layers, but a " +
-               std::to_string(width) + " x " + std::to_string(height) + " picture in " +
-               std::to_string(colorCount) + " levels has " + std::to_string(expected);
+        const std::string held = plain.size() > expected && rle ? "more than " + std::to_string(expected)
+                                                                 : std::to_string(plain.size());
+        return LayerSizeProblem(held, colorCount, width, height, expected);
     }
     const std::vector<std::uint8_t> levels = UnpackLevels(plain, colorCount, width, height, layout);
     TBitmap bitmap(width, height);

@@ -2,6 +2,7 @@
 
 #include "core/extended.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -77,11 +78,11 @@ int CompressionPercent(std::int64_t encodedSize, std::int64_t rawSize) {
     return difference.Negative ? -truncated : truncated;
 }
 
-std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> stream) {
+std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> stream, std::size_t limit) {
     std::vector<std::uint8_t> out;
-    out.reserve(stream.size());
+    out.reserve(std::min(stream.size(), limit) + 1);
     std::size_t i = 0;
-    while (i < stream.size()) {
+    while (i < stream.size() && out.size() <= limit) {
         const std::uint8_t byte = stream[i];
         if (byte != RleMarker) {
             out.push_back(byte);
@@ -93,6 +94,9 @@ std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t>
         }
         out.insert(out.end(), stream[i + 2], stream[i + 1]);
         i += 3;
+    }
+    if (out.size() > limit) {
+        out.resize(limit + 1);
     }
     return out;
 }

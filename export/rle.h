@@ -28,6 +28,9 @@ RleStream EncodeLayers(std::span<const std::uint8_t> layers, std::size_t layerSi
 int CompressionPercent(std::int64_t encodedSize, std::int64_t rawSize);
 
 // The inverse of the encoder; nothing for a stream that ends inside a run or has a run count of 0.
-std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> stream);
+// Decoding stops once more than limit bytes are out: a result longer than limit is cut at limit + 1
+// bytes, enough to tell a stream that holds too much, whatever it claims.
+std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> stream,
+                                                   std::size_t limit = SIZE_MAX - 1);
 
 } // namespace dithora

@@ -115,6 +115,15 @@ inline std::unique_ptr<Converted> ConvertLikeTheProgram(TBitmap picture, int lev
     return converted;
 }
 
+// One line of the program's messages, and a usage error as the program prints it.
+inline std::string Line(const std::string& text) {
+    return text + "\n";
+}
+
+inline std::string Usage(const std::string& reason) {
+    return "dithora-convert: " + reason + "\nTry 'dithora-convert --help' for more information.\n";
+}
+
 struct RunResult {
     int Status = -1; // exit status, or -1 if the program did not exit normally
     std::string Out;

@@ -16,10 +16,6 @@ TBitmap SixteenByTwo() {
     });
 }
 
-std::string Line(const std::string& text) {
-    return text + "\n";
-}
-
 TEST_F(Convert, WritesTheExportTheDesktopWouldForEachTargetAndDialect) {
     WriteBmp(Path("in.bmp"), SixteenByTwo());
     struct Case {

@@ -11,10 +11,6 @@ namespace {
 
 using DataOptions = FolderTest;
 
-std::string Line(const std::string& text) {
-    return text + "\n";
-}
-
 // A 16 x 2 picture whose single layer in 2 levels is 0x00, 0xFF, 0x0F, 0xF0.
 TBitmap SixteenByTwo() {
     return MakePicture(16, 2, [](int x, int y) {

@@ -15,14 +15,6 @@ namespace {
 
 using Outputs = FolderTest;
 
-std::string Line(const std::string& text) {
-    return text + "\n";
-}
-
-std::string Usage(const std::string& reason) {
-    return "dithora-convert: " + reason + "\nTry 'dithora-convert --help' for more information.\n";
-}
-
 // Every entry under folder (links as links) with what it holds, to show that nothing changed.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> entries;

@@ -1,0 +1,125 @@
+// What a hostile input may cost: inputs whose size or content claims far more than the command asks
+// for are refused after reading no more than the command can use.
+
+#include "cli/escape.h"
+#include "cli/options.h"
+#include "cli_test_support.h"
+#include "tests/support/scratch_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dithora::test {
+namespace {
+
+using Bounds = FolderTest;
+
+// A sparse file of size bytes: no disk space, but a reader that reads it all pays for every byte.
+void WriteSparse(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+TEST_F(Bounds, UnpackReadsNoMoreThanTheLayersCanTake) {
+    // 8 x 1 in 2 levels is one byte of layers; an RLE stream of it is at most three bytes.
+    std::string runs;
+    for (int i = 0; i < 1 << 20; ++i) {
+        runs += std::string("\x91\x00\xff", 3);
+    }
+    WriteFile(Path("runs.bin"), runs);
+    WriteSparse(Path("sparse.bin"), off_t{3} << 30);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Flags;
+        std::string Input;
+        std::string Held;
+    };
+    const Case cases[] = {
+        // Decoding stops one byte past the layers, whatever the stream goes on to claim.
+        {"a stream of long runs", {"-r"}, Path("runs.bin"), "more than 1"},
+        {"a stream of runs, just past the layers", {"-r"}, Path("short-runs.bin"), "more than 1"},
+        // A regular file's size is known before any byte is read.
+        {"a sparse file", {}, Path("sparse.bin"), "3221225472"},
+        {"a sparse file as RLE", {"-r"}, Path("sparse.bin"), "more than 1"},
+        // A stream is read one byte past the largest file the layers allow.
+        {"an endless device", {}, "/dev/zero", "more than 1"},
+        {"an endless device as RLE", {"-r"}, "/dev/zero", "more than 1"},
+    };
+    WriteFile(Path("short-runs.bin"), std::string("\x91\x00\x02", 3));
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--unpack", "-l", "2", "--width", "8", "--height", "1", "-o", Path("out.png")};
+        args.insert(args.end(), c.Flags.begin(), c.Flags.end());
+        args.push_back(c.Input);
+        const RunResult run = RunConvert(args);
+        EXPECT_EQ(run.Status, 1) << c.Name;
+        EXPECT_EQ(run.Err, Line(c.Input + ": the file holds " + c.Held +
+                                " bytes of layers, but a 8 x 1 picture in 2 levels has 1"))
+            << c.Name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
+}
+
+TEST_F(Bounds, ArgumentFilesAreCappedAsUsageErrors) {
+    std::string big;
+    while (big.size() <= cli::MaxArgumentBytes / 2) {
+        big.append("# ").append(1000, 'x').append("\n");
+    }
+    WriteFile(Path("half"), big + "-q\n");
+    const std::string half = Path("half");
+    const std::string both = Path("both");
+    const std::string longLine = Path("long-line");
+    WriteFile(Path("both"), "@" + half + "\n@" + half + "\n");
+    WriteFile(Path("long-line"), std::string("-q\n").append(cli::MaxArgumentLineBytes + 1, 'x').append("\n"));
+    WriteFile(Path("longest-line"),
+              std::string("-o\n").append(Path("out.asm")).append("\n# ").append(cli::MaxArgumentLineBytes - 2, 'x'));
+    WriteFile(Path("pic.bmp"), std::string());
+    struct Case {
+        std::string Argument;
+        std::string Problem;
+    };
+    const Case cases[] = {
+        {"@/dev/zero",
+         "argument file '/dev/zero' takes the argument files past 1048576 bytes, the most they may hold together"},
+        {"@" + longLine, "argument file '" + longLine + "' has a line longer than 16384 bytes"},
+        {"@" + both, "argument file '" + half + "' takes the argument files past 1048576 bytes, the most they may hold together"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunConvert({c.Argument, Path("pic.bmp")});
+        EXPECT_EQ(run.Status, 2) << c.Argument;
+        EXPECT_EQ(run.Err, Usage(c.Problem)) << c.Argument;
+    }
+    // One file at the limits is read whole: its longest line is a comment, its option is taken.
+    const std::string longest = Path("longest-line");
+    const RunResult run = RunConvert({"-q", "@" + half, "@" + longest, Path("missing.bmp")});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(run.Err, Line(Path("missing.bmp") + ": Cannot open file " + Path("missing.bmp")));
+}
+
+TEST(Escaped, SpellsOutEveryControlCharacterTheTerminalWouldObey) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name.png", "plain name.png"},
+        {"o\x1b[2J.bin", "o\\x1b[2J.bin"},
+        {"-\x1b]0;x\a", "-\\x1b]0;x\\x07"},
+        {"tab\there\nline", "tab\\there\\nline"},
+        {"del\x7f", "del\\x7f"},
+        // The C1 controls in UTF-8 (U+009B is a control sequence introducer) and as lone bytes.
+        {"c1\xc2\x9b" "2J", "c1\\u009b2J"},
+        {"\xc2\x80\xc2\x9f", "\\u0080\\u009f"},
+        {"lone\x9b" "2J", "lone\\x9b2J"},
+        {"\x80\x9f", "\\x80\\x9f"},
+        // Letters of any script stay as they are, continuation bytes 0x80 to 0x9F included.
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+        // Bytes outside UTF-8 that no terminal obeys stay too.
+        {"\xff\xe2\xa2", "\xff\xe2\xa2"},
+        // A cut sequence leaves its continuation bytes lone.
+        {"\xe2\x82", "\xe2\\x82"},
+    };
+    for (const auto& [given, shown] : cases) {
+        EXPECT_EQ(cli::Escaped(given), shown) << given;
+    }
+}
+
+} // namespace
+} // namespace dithora::test
