@@ -96,8 +96,12 @@ void FileSource::Seek(std::uint64_t offset) {
 }
 
 std::vector<std::uint8_t> ReadWholeStream(std::FILE* stream) {
-    std::vector<std::uint8_t> bytes;
     constexpr std::size_t chunk = std::size_t{1} << 20;
+    // Room for the largest stream taken and the chunk that shows it is too long, held from the start:
+    // grown by doubling, the buffer would take twice the limit before the stream is refused. Pages
+    // never written cost no memory.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(MaxStreamBytes) + chunk);
     while (true) {
         const std::size_t old = bytes.size();
         bytes.resize(old + chunk);

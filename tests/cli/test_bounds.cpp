@@ -7,6 +7,8 @@
 #include "tests/support/scratch_folder.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace dithora::test {
@@ -95,6 +97,34 @@ TEST_F(Bounds, ArgumentFilesAreCappedAsUsageErrors) {
     const RunResult run = RunConvert({"-q", "@" + half, "@" + longest, Path("missing.bmp")});
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_EQ(run.Err, Line(Path("missing.bmp") + ": Cannot open file " + Path("missing.bmp")));
+}
+
+TEST_F(Bounds, AStreamOverTheLimitIsRefusedWithinAboutTheLimitsMemory) {
+    // 300 MiB of zeros on standard input: over the 256 MiB a stream may hold. The buffer is never
+    // grown by doubling, so the process peaks near the limit, not at twice it.
+    const std::string program = DITHORA_CONVERT_PATH;
+    WriteFile(Path("run.sh"), "head -c 314572800 /dev/zero | '" + program + "' -q -o '" + Path("out.asm") +
+                                  "' - 2> '" + Path("err") + "'\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/bash", "bash", Path("run.sh").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(Path("err")).find("-: "), std::string::npos) << ReadFile(Path("err"));
+    // ru_maxrss of the shell's children: the largest of them, in KiB.
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow adds an eighth of what is written, and its own bookkeeping.
+    constexpr long limitKiB = 420 * 1024;
+#else
+    constexpr long limitKiB = 300 * 1024;
+#endif
+    EXPECT_LT(children.ru_maxrss, limitKiB) << "KiB";
 }
 
 TEST(Escaped, SpellsOutEveryControlCharacterTheTerminalWouldObey) {
