@@ -18,6 +18,14 @@ public:
     explicit EFOpenError(const std::string& fileName) : Exception("Cannot open file " + fileName) {}
 };
 
+// A pipe, socket or character device named where the desktop program opens a picture: reading it
+// could wait on another process for good, with the window frozen.
+class ENotARegularFile : public Exception {
+public:
+    explicit ENotARegularFile(const std::string& fileName)
+        : Exception("Cannot open file " + fileName + " (a pipe or device, not a regular file)") {}
+};
+
 // A stream that ends before the data it must hold: "Stream read error".
 class EReadError : public Exception {
 public:

@@ -6,6 +6,7 @@
 #include "ui/startup_picture.h"
 
 #include <exception>
+#include <filesystem>
 
 namespace dithora {
 
@@ -185,6 +186,13 @@ void TForm1::OpenNamedPicture(const std::string& path) {
 }
 
 void TForm1::OpenPicture(const std::string& path) {
+    // The window reads on its own thread, so it reads only what ends without another process's help.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_block_file(status) && !std::filesystem::is_directory(status)) {
+        throw ENotARegularFile(path);
+    }
     // Loaded beside the current picture, which stays untouched if loading or admission fails.
     TBitmap candidate;
     candidate = LoadPicture(path, MaxImageWidth, MaxImageHeight);

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace dithora::test {
 namespace {
@@ -87,6 +88,23 @@ TEST_F(CommandLinePictureTest, NamedPictureOpensAfterTheStartupPicture) {
     ASSERT_EQ(dialogs.OpenRequests.size(), 1u);
     EXPECT_EQ(dialogs.OpenRequests[0].FileName, picture);
     Form1->Close();
+}
+
+TEST_F(CommandLinePictureTest, PipesAndDevicesAreRefusedRatherThanWaitedOn) {
+    WritePicture("qorlogo.bmp", Ramp(128, 64));
+    // Nobody writes to the pipe: reading it would wait for good.
+    const std::string fifo = PathOf("waiting.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        dialogs.Errors.clear();
+        app->QuitAfterFirstShow = true;
+        EXPECT_EQ(RunProgram(*app, path), 0);
+        EXPECT_EQ(dialogs.Errors,
+                  (std::vector<Shown>{{"Cannot open file " + path + " (a pipe or device, not a regular file)",
+                                       "Dithora"}}));
+        EXPECT_EQ(Form1->DH_StatusBar->PanelText(0), "128 x 64");
+        Form1->Close();
+    }
 }
 
 TEST_F(CommandLinePictureTest, BadNamedPictureIsReportedAndTheStartupPictureStays) {
