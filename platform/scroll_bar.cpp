@@ -3,10 +3,7 @@
 #include "platform/form.h"
 
 #include <QKeyEvent>
-#include <QPaintEvent>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 namespace dithora {
 
@@ -18,44 +15,12 @@ QScrollBar* Bar(QWidget* widget) {
 
 // The keys as a horizontal scroll bar takes them on the desktop the program was designed for:
 // Right and Page Down move toward Max, Left and Page Up toward Min. Qt's own mapping ties both pairs
-// to one flag and turns one of them round on horizontal bars.
-//
-// The application's style (Fusion) paints every pixel of the bar, so Qt need paint nothing under it
-// first; the style clears that mark when it polishes the bar, so it is set again after. A change of the
-// value repaints only where the thumb was last painted and where it goes; any other change, and a
-// value reaching or leaving an end of the range (where a style may show an arrow as disabled),
-// repaints the whole bar.
+// to one flag and turns one of them round on horizontal bars. Everything else is QScrollBar's own.
 class HorizontalBar : public QScrollBar {
 public:
-    explicit HorizontalBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    explicit HorizontalBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
 
 protected:
-    bool event(QEvent* event) override {
-        const bool handled = QScrollBar::event(event);
-        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
-            setAttribute(Qt::WA_OpaquePaintEvent);
-        }
-        return handled;
-    }
-    void sliderChange(SliderChange change) override {
-        if (change != SliderValueChange || painted_.isNull()) {
-            QScrollBar::sliderChange(change);
-            return;
-        }
-        const bool atEnd = value() == minimum() || value() == maximum();
-        if (atEnd || paintedAtEnd_) {
-            QScrollBar::sliderChange(change);
-            return;
-        }
-        update(painted_ | ThumbArea());
-    }
-    void paintEvent(QPaintEvent* event) override {
-        QScrollBar::paintEvent(event);
-        painted_ = ThumbArea();
-        paintedAtEnd_ = value() == minimum() || value() == maximum();
-    }
     void keyPressEvent(QKeyEvent* event) override {
         SliderAction action = SliderNoAction;
         switch (event->key()) {
@@ -84,22 +49,6 @@ protected:
         triggerAction(action);
         event->accept();
     }
-
-private:
-    // The pixels the thumb's painting may reach: its rectangle, and the style's shading just outside
-    // it (Fusion's reaches one pixel left and right).
-    QRect ThumbArea() const {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect thumb =
-            style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        return thumb.adjusted(-ThumbShade, -ThumbShade, ThumbShade, ThumbShade) & rect();
-    }
-
-    static constexpr int ThumbShade = 2;
-    // Where the last paint put the thumb; null until the first paint.
-    QRect painted_;
-    bool paintedAtEnd_ = false;
 };
 
 } // namespace

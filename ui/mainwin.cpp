@@ -323,6 +323,9 @@ void TForm1::ConvertImage() {
 }
 
 void TForm1::RepaintViews(TForm2& previewWindow) {
+    // Every view, the source too: a new picture of the old one's size changes no view's size, so
+    // nothing else would have it painted.
+    SourceImage->Repaint();
     DestinationImage->Repaint();
     previewWindow.BigImagePreview->Repaint();
 }

@@ -113,6 +113,7 @@ private:
     void ShowAdmittedPicture(TForm2& previewWindow, TMagnifierPlace magnifier);
     void ChooseImageMode(TMenuItem* item, int colorCount);
     void ChooseDithering(TMenuItem* item, TDitherMode mode);
+    // Paints the source, destination and preview views now, each from its bitmap as it is.
     void RepaintViews(TForm2& previewWindow);
 };
 

@@ -1,8 +1,8 @@
 // The window side of a slider move: OnChange, the conversion of a 240 x 128 picture and the
-// repaint of the destination view and the double-size preview, both shown, on the offscreen
-// platform (QT_QPA_PLATFORM is set to offscreen unless the caller chose a platform). The ratios are
-// to floor (c): two widgets of the same sizes painting images already in Qt's native
-// QImage::Format_RGB32, timed alternately in the same run.
+// repaint of the views (the source drawn again, the destination and the double-size preview made
+// afresh), all shown, on the offscreen platform (QT_QPA_PLATFORM is set to offscreen unless the
+// caller chose a platform). The ratios are to floor (c): two widgets of the same sizes painting
+// images already in Qt's native QImage::Format_RGB32, timed alternately in the same run.
 
 #include "bench/support/alternated.h"
 #include "core/conversion_state.h"
@@ -81,8 +81,8 @@ constexpr TMenuItem* TForm1::*DitheringItems[] = {&TForm1::None1, &TForm1::Order
                                                   &TForm1::Directbinarysearch1};
 
 // Position changes alternate, so every iteration is a real change that fires OnChange. The argument
-// is the dithering mode, chosen in the menu (its index in AllDitherModes): the goal is 2 ms for
-// every mode but dbs, which takes the search's time.
+// is the dithering mode, chosen in the menu (its index in AllDitherModes): the goal is under 1 ms
+// for every mode but dbs, under 16 ms (a frame) with it.
 void BM_BrightnessChangeToRepaintedViews(benchmark::State& state) {
     Program program;
     const auto mode = static_cast<std::size_t>(state.range(0));

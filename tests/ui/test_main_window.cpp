@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include <set>
 
@@ -331,6 +332,64 @@ TEST_F(MainWindowTest, SliderMoveLeavesBothWindowsShowingTheConversion) {
         EXPECT_EQ(ShownGrays(Form2->BigImagePreview, 200, 100), Grays(expected.Preview, 200, 100))
             << move.Position;
     }
+}
+
+// The bitmap as the window system is given it: opaque 32-bit pixels.
+QImage Displayed(const TBitmap& bitmap) {
+    return QImage(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
+                  static_cast<qsizetype>(bitmap.Stride()), QImage::Format_BGR888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// After every kind of change, with no event handled in between, each shown view's window holds its
+// bitmap pixel for pixel: the source view too, also when the new picture has the old one's size
+// and no view changes size.
+TEST_F(MainWindowTest, EveryViewShowsItsBitmapAfterEveryChange) {
+    CreateWindows();
+    const std::string first = WritePicture("first.bmp", Ramp(240, 128));
+    const std::string second = WritePicture("second.bmp", MixedPicture(240, 128));
+    const std::string small = WritePicture("small.bmp", MixedPicture(96, 64));
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const std::vector<Change> changes = {
+        {"start-up", [] {}},
+        {"a picture of another size", [&] { OpenPicture(first); }},
+        {"a picture of the same size", [&] { OpenPicture(second); }},
+        {"the first again, same size", [&] { OpenPicture(first); }},
+        {"brightness", [] { Form1->ScrollBarBright->SetPosition(37); }},
+        {"contrast", [] { Form1->ScrollBarContrast->SetPosition(160); }},
+        {"2 colours", [] { Form1->Monochome2colors1->Click(); }},
+        {"8 colours", [] { Form1->EnhancedGrayscale1->Click(); }},
+        {"ordered", [] { Form1->OrderedBayer8x81->Click(); }},
+        {"Floyd-Steinberg", [] { Form1->FloydSteinberg1->Click(); }},
+        {"Atkinson", [] { Form1->Atkinson1->Click(); }},
+        {"direct binary search", [] { Form1->Directbinarysearch1->Click(); }},
+        {"invert", [] { Form1->Invert1->Click(); }},
+        {"the second again, dithered and inverted", [&] { OpenPicture(second); }},
+        {"a smaller picture", [&] { OpenPicture(small); }},
+        {"invert back", [] { Form1->Invert1->Click(); }},
+        {"no dithering", [] { Form1->None1->Click(); }},
+    };
+    Form1->Show();
+    Form1->MagClick();
+    QApplication::processEvents();
+    for (const Change& change : changes) {
+        change.Make();
+        ASSERT_TRUE(dialogs.Messages.empty()) << change.Name;
+        for (const TImage* view : {Form1->SourceImage, Form1->DestinationImage, Form2->BigImagePreview}) {
+            const TBitmap& bitmap = view->Picture();
+            ASSERT_EQ(std::make_pair(view->Width(), view->Height()),
+                      std::make_pair(bitmap.Width(), bitmap.Height()))
+                << change.Name << ": " << view->Name;
+            EXPECT_TRUE(WindowPixels(*view) == Displayed(bitmap)) << change.Name << ": " << view->Name;
+        }
+    }
+    // The source view's bitmap is the picture last opened.
+    TBitmap expected;
+    expected.LoadFromFile(small);
+    EXPECT_EQ(Form1->SourceImage->Picture(), expected);
 }
 
 TEST_F(MainWindowTest, InvertConvertsAgainAndRepaintsBothViews) {

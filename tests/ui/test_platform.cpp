@@ -186,10 +186,9 @@ TEST_F(PlatformTest, ImageControlRepaintsExactlyWhereThePaintIsDue) {
     image->Show(&Form1->Source);
 }
 
-// A bar repaints only part of itself on a change of position; what the window is then shown must
-// be what painting the whole bar gives, whatever the move: a step smaller than a pixel, long jumps,
-// onto and off the ends, a move while hidden. The style paints every pixel of the bar, so nothing
-// under it need be painted: rendered over a transparent image, no pixel stays see-through.
+// After a change of position the window must be shown what painting the whole bar gives, whatever
+// the move: a step smaller than a pixel, long jumps, onto and off the ends, a move while hidden. The
+// style paints every pixel of the bar: rendered over a transparent image, no pixel stays see-through.
 TEST_F(PlatformTest, ScrollBarShowsAfterEveryChangeWhatAWholePaintGives) {
     TForm form(*app);
     form.SetClientSize(200, 40);
