@@ -1,7 +1,9 @@
 #pragma once
-// Runs one command line of dithora-convert: the conversion of every input with the same code as the
-// desktop program (admission, the conversion, the export command), or the reverse conversion.
+// Runs one command line of dithora-convert: its jobs planned (job_plan.h), each input converted or
+// unpacked (picture_job.h) on a few threads, the outputs committed in chunks and the messages printed
+// in input order.
 
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output_stream.h"
 
@@ -10,8 +12,6 @@
 #include <string>
 
 namespace dithora::cli {
-
-enum ExitStatus : int { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
 struct DriverStreams {
     OutputStream& Out;          // standard output: exports to "-"
@@ -44,8 +44,5 @@ int RunConverter(const Options& options, DriverStreams& streams, const BatchSett
 
 // The line that ends a batch of several inputs, unless --quiet: "12 pictures exported, 1 failed".
 std::string BatchSummary(std::size_t done, std::size_t failed, bool unpacked);
-
-// What a usage error prints: the reason, then where to find the usage.
-std::string UsageMessage(const std::string& reason);
 
 } // namespace dithora::cli

@@ -2,6 +2,7 @@
 
 #include "cli/driver.h"
 #include "cli/file_output.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output_stream.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of dithora-convert as a value. Parsing is a pure function of the arguments, so it is
-// tested and fuzzed without a process; checks that need the file system happen later, in the driver.
+// tested and fuzzed without a process; checks that need the file system happen later, when the jobs are
+// planned (job_plan.h).
 
 #include "core/dither.h"
 #include "export/data_layout.h"
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace dithora::cli {
+
+// As an input, standard input; as --output, standard output.
+inline constexpr std::string_view StandardStream = "-";
 
 // asm: the text file; clip: the clipboard text; bin: the binary file; c: a C source.
 enum class OutputFormat { Asm, Clip, Bin, C };

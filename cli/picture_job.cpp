@@ -1,0 +1,275 @@
+#include "cli/picture_job.h"
+
+#include "cli/escape.h"
+#include "cli/layer_check.h"
+#include "cli/picture_io.h"
+#include "core/picture_placement.h"
+#include "export/c_writer.h"
+#include "export/export_command.h"
+#include "export/export_texts.h"
+#include "export/layer_reader.h"
+#include "export/layers.h"
+#include "pictures/picture_loader.h"
+#include "pictures/vcl_errors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace dithora::cli {
+
+namespace {
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The input's picture, from its file or from standard input, only its top-left keepWidth x keepHeight
+// part.
+TBitmap LoadInput(const std::string& input, int keepWidth, int keepHeight) {
+    return input == StandardStream ? LoadPictureFromStream(stdin, keepWidth, keepHeight)
+                                   : LoadPicture(input, keepWidth, keepHeight);
+}
+
+// The picture as --crop and --fit place it: loaded only as far as the placement needs, then cut and
+// scaled. A crop that --fit can't take whole is a usage error of this input.
+struct Placed {
+    TBitmap Picture;
+    std::optional<std::string> UsageProblem;
+};
+
+Placed LoadPlaced(const Options& options, const std::string& input) {
+    const std::optional<CropRect>& crop = options.Crop;
+    if (!crop && !options.Fit) {
+        return {LoadInput(input, MaxImageWidth, MaxImageHeight), std::nullopt};
+    }
+    if (!crop) {
+        // One pixel more than is taken whole shows a picture that is too large.
+        TBitmap whole = LoadInput(input, MaxPlacedSourceSide + 1, MaxPlacedSourceSide + 1);
+        if (whole.Width() > MaxPlacedSourceSide || whole.Height() > MaxPlacedSourceSide) {
+            return {{},
+                    "is larger than " + std::to_string(MaxPlacedSourceSide) + " x " +
+                        std::to_string(MaxPlacedSourceSide) + ", too large for --fit: give a --crop"};
+        }
+        return {FitPicture(whole, MaxImageWidth, MaxImageHeight), std::nullopt};
+    }
+    // Without --fit only the top-left 240 x 128 of the crop is kept.
+    const int keptWidth = options.Fit ? crop->Width : std::min(crop->Width, MaxImageWidth);
+    const int keptHeight = options.Fit ? crop->Height : std::min(crop->Height, MaxImageHeight);
+    const TBitmap loaded = LoadInput(input, crop->X + keptWidth, crop->Y + keptHeight);
+    const std::string rect = std::to_string(crop->X) + "," + std::to_string(crop->Y) + "," +
+                             std::to_string(crop->Width) + "," + std::to_string(crop->Height);
+    // The loader keeps at most the crop's far edges, so a picture narrower or lower than them shows its
+    // true width or height.
+    const std::string wide = "(it is " + std::to_string(loaded.Width()) + " pixels wide)";
+    const std::string high = "(it is " + std::to_string(loaded.Height()) + " pixels high)";
+    if (crop->X >= loaded.Width() || crop->Y >= loaded.Height()) {
+        return {{},
+                "--crop " + rect + " starts outside the picture " +
+                    (crop->X >= loaded.Width() ? wide : high)};
+    }
+    if (options.Fit && (loaded.Width() < crop->X + crop->Width || loaded.Height() < crop->Y + crop->Height)) {
+        return {{},
+                "--crop " + rect +
+                    (loaded.Width() < crop->X + crop->Width
+                         ? " reaches past the picture's right edge " + wide
+                         : " reaches past the picture's bottom edge " + high) +
+                    ", and --fit scales the whole crop"};
+    }
+    // The crop, cut to the picture.
+    const PictureRect part{crop->X, crop->Y, std::min(keptWidth, loaded.Width() - crop->X),
+                           std::min(keptHeight, loaded.Height() - crop->Y)};
+    TBitmap cropped = CropPicture(loaded, part);
+    if (options.Fit) {
+        return {FitPicture(cropped, MaxImageWidth, MaxImageHeight), std::nullopt};
+    }
+    return {std::move(cropped), std::nullopt};
+}
+
+TExportTarget TargetFor(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::Asm:
+        return TargetTextFile;
+    case OutputFormat::Clip:
+        return TargetClipboard;
+    case OutputFormat::Bin:
+    case OutputFormat::C:
+        break;
+    }
+    return TargetBinaryFile;
+}
+
+// The export's bytes: the C source, or what the desktop export builds with the data choices.
+ExportProduct BuildProduct(const Options& options, const Job& job, const TConversionState& state,
+                           const ExportChoices& choices) {
+    ExportProduct product;
+    if (job.Format == OutputFormat::C) {
+        product.Data = BuildCSource(PictureOf(state), options.Layout, options.Symbol.value_or(""));
+        return product;
+    }
+    DataChoices data;
+    data.Symbol = options.Symbol.value_or("");
+    data.FinalNewline = options.FinalNewline;
+    data.Layout = options.Layout;
+    return BuildExport(PictureOf(state), choices, data);
+}
+
+// --verify: what the export file holds, read back from the disk before it takes the target's name,
+// against the converted layers in the chosen layout, with the labels, equates and final line break
+// the options ask for. The line to report when they differ.
+std::optional<std::string> VerifyExport(const Options& options, const Job& job, const TConversionState& state,
+                                        const ExportProduct& product, const OutputGroup& outputs) {
+    // The export file is the first output made ready.
+    const std::optional<std::string> written =
+        job.ToStandardOutput() ? std::optional<std::string>(product.Data) : outputs.ReadBack(0);
+    const PackedLayers packed = PackPicture(PictureOf(state), options.Layout);
+    TextExpectations expect;
+    expect.Symbol = job.Format == OutputFormat::C ? options.Symbol.value_or(std::string(DefaultCSymbol))
+                                                  : options.Symbol.value_or("");
+    expect.FinalNewline = options.FinalNewline;
+    if (options.Symbol && job.Format != OutputFormat::C) {
+        expect.Equates = DataEquates(*options.Symbol, state.ImageWidth, state.ImageHeight, state.ColorCount,
+                                     packed.LayerSize, product.LayerEndOffsets);
+    }
+    const auto problem =
+        written ? CheckExport(*written, job.Format, options.Rle, packed.Bytes, packed.LayerCount, expect)
+                : std::optional<std::string>("verification failed: can't read it back");
+    if (problem) {
+        return Shown(job.Output) + ": " + *problem;
+    }
+    return std::nullopt;
+}
+
+JobOutcome ConvertPicture(const Options& options, const Job& job, TConversionState& state,
+                          FlushTiming flush) {
+    Placed placed = LoadPlaced(options, job.Input);
+    if (placed.UsageProblem) {
+        return JobOutcome::Failure(Escaped(job.Input) + ": " + *placed.UsageProblem, ExitUsage);
+    }
+
+    state.ColorCount = options.Levels;
+    state.RleCompressed = options.Rle;
+    state.DitherMode = options.Dither;
+    state.Inverted = options.Invert;
+    if (const auto refusal = state.AdmitPicture(placed.Picture)) {
+        return JobOutcome::Failure(AboutInput(job.Input, refusal->Text));
+    }
+    // The export needs the levels alone; the shaded pictures are made only for the preview.
+    if (job.Preview) {
+        state.ResizeResultBitmaps();
+        state.ConvertImage(options.Brightness, options.Contrast);
+    } else {
+        state.ConvertLevels(options.Brightness, options.Contrast);
+    }
+
+    ExportChoices choices;
+    choices.ExportTarget = TargetFor(job.Format);
+    choices.AsmDialect = AsmDialectOf(options.Dialect);
+    choices.BytesPerLine = std::max(1, state.ImageWidth / 8);
+    ExportProduct product = BuildProduct(options, job, state, choices);
+
+    // The export file and the preview are made ready side by side, to be committed together, so that
+    // a failing preview leaves no fresh export behind for a build to take as up to date. A preview
+    // beside an export to standard output is on the disk before that export is written.
+    JobOutcome outcome;
+    outcome.Outputs = OutputGroup(job.ToStandardOutput() ? FlushTiming::OnPrepare : flush);
+    if (!job.ToStandardOutput()) {
+        const std::string shownPath = Shown(job.Output);
+        if (const auto failure = outcome.Outputs.Add(job.Output, shownPath, product.Data)) {
+            return JobOutcome::Failure(AboutOutput(shownPath, *failure));
+        }
+    }
+    if (job.Preview) {
+        const auto type = PictureTypeFor(*job.Preview).value_or(PictureFileType::Png);
+        const std::vector<std::uint8_t> picture = EncodePicture(state.Destination, type);
+        const std::string shownPreview = Shown(*job.Preview);
+        if (const auto failure = outcome.Outputs.Add(*job.Preview, shownPreview, AsText(picture))) {
+            return JobOutcome::Failure(AboutOutput(shownPreview, *failure));
+        }
+    }
+    if (options.Verify) {
+        if (const auto failure = VerifyExport(options, job, state, product, outcome.Outputs)) {
+            return JobOutcome::Failure(*failure);
+        }
+    }
+    if (job.ToStandardOutput()) {
+        outcome.ForStandardOutput = std::move(product.Data);
+    }
+
+    if (!options.Quiet && job.Format == OutputFormat::C) {
+        outcome.SuccessLine = std::string(texts::ExportedAt) + Shown(job.Output);
+    } else if (!options.Quiet) {
+        // The clipboard text went to a file or standard output instead of a clipboard; it is reported
+        // like the text file, since the desktop's clipboard message would tell the user to paste.
+        ExportChoices reported = choices;
+        if (reported.ExportTarget == TargetClipboard) {
+            reported.ExportTarget = TargetTextFile;
+        }
+        outcome.SuccessLine = SuccessMessage(state, reported, product, Shown(job.Output)).Text;
+    }
+    return outcome;
+}
+
+JobOutcome UnpackPicture(const Options& options, const Job& job, FlushTiming flush) {
+    const int width = options.Width.value_or(0);
+    const int height = options.Height.value_or(0);
+    // No file can hold more than this, so no more is read: a huge or endless input costs nothing.
+    const std::size_t largest =
+        LargestPackedSizeFor(options.Rle, options.Levels, width, height, options.Layout);
+    const auto file = ReadFileHead(job.Input, largest);
+    if (!file) {
+        return JobOutcome::Failure(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
+    }
+    if (file->TooLong) {
+        const std::size_t expected = UnpackedSizeFor(options.Levels, width, height, options.Layout);
+        const std::string held = file->Size && !options.Rle ? std::to_string(*file->Size)
+                                                            : "more than " + std::to_string(expected);
+        return JobOutcome::Failure(
+            AboutInput(job.Input, LayerSizeProblem(held, options.Levels, width, height, expected)));
+    }
+    auto unpacked =
+        UnpackLayers(AsBytes(file->Bytes), options.Rle, options.Levels, width, height, options.Layout);
+    if (const auto* problem = std::get_if<std::string>(&unpacked)) {
+        return JobOutcome::Failure(AboutInput(job.Input, *problem));
+    }
+    const std::vector<std::uint8_t> picture = EncodePicture(std::get<TBitmap>(unpacked), job.PictureType);
+
+    const std::string shownPath = Shown(job.Output);
+    JobOutcome outcome;
+    outcome.Outputs = OutputGroup(flush);
+    if (job.ToStandardOutput()) {
+        outcome.ForStandardOutput = std::string(AsText(picture));
+    } else if (const auto failure = outcome.Outputs.Add(job.Output, shownPath, AsText(picture))) {
+        return JobOutcome::Failure(AboutOutput(shownPath, *failure));
+    }
+    outcome.CommitFailureAbout = shownPath;
+    if (!options.Quiet) {
+        outcome.SuccessLine = "The picture has been successfully unpacked at " + shownPath;
+    }
+    return outcome;
+}
+
+} // namespace
+
+JobOutcome JobOutcome::Failure(std::string line, int status) {
+    JobOutcome outcome;
+    outcome.Problem = JobProblem{std::move(line), status};
+    return outcome;
+}
+
+JobOutcome RunJob(const Options& options, const Job& job, TConversionState& state, FlushTiming flush) {
+    try {
+        return options.Unpack ? UnpackPicture(options, job, flush)
+                              : ConvertPicture(options, job, state, flush);
+    } catch (const std::bad_alloc&) {
+        return JobOutcome::Failure(AboutInput(job.Input, OutOfMemoryText));
+    } catch (const std::exception& error) {
+        return JobOutcome::Failure(AboutInput(job.Input, error.what()));
+    }
+}
+
+} // namespace dithora::cli
