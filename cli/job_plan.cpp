@@ -34,8 +34,10 @@ std::string Absolute(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-// The output of an input not given its own: the input's name with the output's extension, in folder.
-std::string DefaultOutput(const Options& options, const std::string& input, const fs::path& folder) {
+// The output of an input not given its own: the input's name with the output's extension, in the
+// --output folder, else beside the input.
+std::string DefaultOutput(const Options& options, const std::string& input, bool intoFolder) {
+    const fs::path folder = intoFolder ? fs::path(*options.Output) : fs::path(input).parent_path();
     const std::string extension =
         options.Unpack ? ".png" : std::string(ExtensionFor(options.Format.value_or(OutputFormat::Asm)));
     return (folder / fs::path(input).stem()).string() + extension;
@@ -131,10 +133,7 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
         job.Input = input;
         job.StreamInput = IsStream(input);
         const std::string output =
-            options.Output && !intoFolder
-                ? *options.Output
-                : DefaultOutput(options, input,
-                                intoFolder ? fs::path(*options.Output) : fs::path(input).parent_path());
+            options.Output && !intoFolder ? *options.Output : DefaultOutput(options, input, intoFolder);
         if (options.Unpack) {
             if (output != StandardStream) {
                 const auto type = PictureTypeFor(output);
