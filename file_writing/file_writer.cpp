@@ -9,11 +9,14 @@
 #include <linux/magic.h>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -221,6 +224,72 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// All the bytes of a file, read from its start: 0, or the errno of the read that failed.
+int ReadFrom(int fd, std::string& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+// Extended attributes a replacement carries over: the access ACL and the user's own. Others belong to
+// the system (security labels, capabilities) and are the new file's own.
+bool KeptAttribute(std::string_view name) {
+    return name == "system.posix_acl_access" || name.starts_with("user.");
+}
+
+// Copies the kept extended attributes of from to to, as far as the file system has them and this
+// process may set them; not being allowed to loses no data.
+void CopyKeptAttributes(int from, int to) {
+    std::string names;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::flistxattr(from, nullptr, 0);
+        if (size <= 0) {
+            return; // none, or none to be had here
+        }
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(from, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) {
+            return;
+        }
+        names.clear(); // the list grew meanwhile
+    }
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = std::min(names.find('\0', at), names.size());
+        const std::string name = names.substr(at, end - at);
+        at = end + 1;
+        if (!KeptAttribute(name)) {
+            continue;
+        }
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0) {
+            continue;
+        }
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            static_cast<void>(::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0));
+        }
+    }
+}
+
 // Errors of creating a file that say the folder won't take one, rather than that the disk failed.
 bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
@@ -275,6 +344,8 @@ struct PendingFile::State {
     bool FlushStarted = false; // atomic: their writing to the disk was started when they were written
     Descriptor Replaced;       // atomic: the file the target names now, open until the commit is done
     bool Published = false;    // atomic: the target's name is the new file's
+    bool Exchanged = false;    // atomic, published: TemporaryName names the file the target named
+    std::string KeptName;      // atomic, published: a second name of that file, where it can't be exchanged
     std::string Bytes;         // in place: written at the commit
     // Seeded when a temporary name is first needed: most files are created unnamed and never need one.
     std::optional<TNameRandom> Random;
@@ -340,19 +411,119 @@ struct PendingFile::State {
         }
     }
 
+    // The target's name given to the new file. An existing target is exchanged with the new file's
+    // temporary name in one step, so that the old file stays there, named, until the whole group is
+    // committed (Settle) or rolled back (TakeBack). Where the file system can't exchange two names,
+    // the old file gets a second name of its own before the new one is renamed over it; where it
+    // can't have one either, the rename stands alone and can't be taken back.
     FileWriteStatus Publish() {
         if (!TemporaryName.empty()) {
-            if (::renameat(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str()) != 0) {
-                const int error = errno;
+            const int exchanged = ::renameat2(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str(),
+                                              RENAME_EXCHANGE) == 0
+                                      ? 0
+                                      : errno;
+            if (exchanged == 0) {
+                Exchanged = true;
+                // An exchange, unlike a rename, would also swap in a folder put there since the
+                // target was looked at; such a name is given back.
+                struct stat old {};
+                if (::fstatat(Folder.Get(), TemporaryName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(old.st_mode)) {
+                    TakeBack();
+                    return Failure(FileWriteResult::WriteFailed, EISDIR);
+                }
+            } else if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOENT) {
+                if (exchanged != ENOENT) {
+                    KeepOldFile();
+                }
+                if (::renameat(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str()) != 0) {
+                    const int error = errno;
+                    DropKeptFile();
+                    Unname();
+                    return Failure(FileWriteResult::WriteFailed, error);
+                }
+                TemporaryName.clear();
+                NamedAsTarget = exchanged == ENOENT; // the name was free after all
+            } else {
                 Unname();
-                return Failure(FileWriteResult::WriteFailed, error);
+                return Failure(FileWriteResult::WriteFailed, exchanged);
             }
-            TemporaryName.clear();
         }
-        NamedAsTarget = false;
         Published = true;
-        File.Reset();
         return {};
+    }
+
+    // A second name for the file the target names now, for TakeBack; none where it can't have one.
+    void KeepOldFile() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string kept = ::dithora::TemporaryName(Name, NameGenerator());
+            if (::linkat(Folder.Get(), Name.c_str(), Folder.Get(), kept.c_str(), 0) == 0) {
+                KeptName = std::move(kept);
+                return;
+            }
+            if (errno != EEXIST) {
+                return;
+            }
+        }
+    }
+
+    void DropKeptFile() {
+        if (!KeptName.empty()) {
+            ::unlinkat(Folder.Get(), KeptName.c_str(), 0);
+            KeptName.clear();
+        }
+    }
+
+    // Gives the target's name back to the file it named before Publish (or takes it away from a file
+    // that took a free name). A rename that could not be made revocable stays.
+    void TakeBack() {
+        if (Exchanged) {
+            if (::renameat2(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str(),
+                            RENAME_EXCHANGE) == 0) {
+                Exchanged = false;
+                Published = false;
+                Unname();
+            }
+            return;
+        }
+        if (!KeptName.empty()) {
+            if (::renameat(Folder.Get(), KeptName.c_str(), Folder.Get(), Name.c_str()) == 0) {
+                KeptName.clear();
+                Published = false;
+            }
+            return;
+        }
+        if (NamedAsTarget) {
+            Unname();
+            Published = false;
+        }
+    }
+
+    // Once the whole group has its names: the old file's remaining name goes.
+    void Settle() {
+        if (Exchanged) {
+            ::unlinkat(Folder.Get(), TemporaryName.c_str(), 0);
+            TemporaryName.clear();
+            Exchanged = false;
+        }
+        DropKeptFile();
+        NamedAsTarget = false;
+        File.Reset();
+    }
+
+    // The target refuses to be replaced (a sticky folder lets only the owners of the file and of the
+    // folder rename over it) but may be written: it is then written in place, with the bytes read
+    // back from the new file, which goes. Whether it could be.
+    bool BecomeInPlace() {
+        std::string bytes;
+        if (!Replaced.Valid() || ReadFrom(File.Get(), bytes) != 0) {
+            return false;
+        }
+        Unname();
+        Mode = ReplaceMode::InPlace;
+        File = std::move(Replaced);
+        Bytes = std::move(bytes);
+        return true;
     }
 
     FileWriteStatus WriteInPlace() {
@@ -390,22 +561,10 @@ FileWriteStatus PendingFile::ReadBack(std::string& bytes) const {
         bytes = state_->Bytes;
         return {};
     }
-    bytes.clear();
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(state_->File.Get(), buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return Failure(FileWriteResult::WriteFailed, errno);
-        }
-        if (got == 0) {
-            return {};
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        at += got;
+    if (const int error = ReadFrom(state_->File.Get(), bytes); error != 0) {
+        return Failure(FileWriteResult::WriteFailed, error);
     }
+    return {};
 }
 
 FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view bytes,
@@ -504,6 +663,8 @@ FileWriteStatus PendingFile::Prepare(const std::string& path, std::string_view b
         if (!known || (made.st_mode & 07777) != (target.Info.st_mode & 07777)) {
             static_cast<void>(::fchmod(state->File.Get(), target.Info.st_mode & 07777));
         }
+        // After the permission bits, which an access ACL's entries then agree with.
+        CopyKeptAttributes(state->Replaced.Get(), state->File.Get());
     }
     int error = WriteAll(state->File.Get(), bytes);
     if (error == 0 && flush == FlushTiming::OnPrepare) {
@@ -564,6 +725,31 @@ void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced) {
             group.Failed = index;
         }
     };
+    // Another writer of an in-place file (another run of this program) waits until its bytes are all
+    // written, so that the file ends up holding the whole of one output. Files are locked in the
+    // order of their inodes, so that two processes locking the same two files can't wait for each
+    // other; a file reached twice is locked once.
+    const auto lockInPlace = [](std::span<PendingFile* const> files) {
+        std::vector<std::tuple<dev_t, ino_t, int>> regular;
+        for (PendingFile* file : files) {
+            const PendingFile::State& state = *file->state_;
+            struct stat info {};
+            if (state.Mode == ReplaceMode::InPlace && state.Regular &&
+                ::fstat(state.File.Get(), &info) == 0) {
+                regular.emplace_back(info.st_dev, info.st_ino, state.File.Get());
+            }
+        }
+        std::sort(regular.begin(), regular.end());
+        for (std::size_t k = 0; k < regular.size(); ++k) {
+            if (k > 0 && std::get<0>(regular[k]) == std::get<0>(regular[k - 1]) &&
+                std::get<1>(regular[k]) == std::get<1>(regular[k - 1])) {
+                continue;
+            }
+            // A file system without locks (ENOLCK, EINVAL) is written unlocked, as before there were any.
+            while (::flock(std::get<2>(regular[k]), LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    };
     const auto unflushed = [](const PendingFile* file) {
         return file->state_->Mode == ReplaceMode::Atomic && !file->state_->Flushed;
     };
@@ -601,28 +787,50 @@ void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced) {
     std::vector<const PendingFile::State*> renamed; // atomic files whose folders take new names
     for (CommitGroup& group : groups) {
         const std::span<PendingFile* const> files = group.Files;
+        const auto atomic = [&](std::size_t i) { return files[i]->state_->Mode == ReplaceMode::Atomic; };
         for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
-            if (files[i]->state_->Mode == ReplaceMode::InPlace) {
-                note(group, i, files[i]->state_->WriteInPlace());
-            }
-        }
-        for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
-            if (files[i]->state_->Mode == ReplaceMode::Atomic) {
+            if (atomic(i)) {
                 note(group, i, files[i]->state_->GiveName());
             }
         }
-        if (group.Status.Result != FileWriteResult::Written) {
-            for (PendingFile* file : files) {
-                file->state_->Unname();
-            }
-            continue;
-        }
         // The renames follow one another with nothing slow between them, so a kill leaves at most one
-        // temporary name, and only for the instant between two of them.
+        // temporary name, and only for the instant between two of them. Each keeps the file it
+        // replaces under a name until the group is done, so that a later failure can give the names
+        // back.
+        std::vector<std::size_t> published;
+        for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
+            if (!atomic(i)) {
+                continue;
+            }
+            PendingFile::State& state = *files[i]->state_;
+            const FileWriteStatus status = state.Publish();
+            renamed.push_back(&state);
+            if (status.SystemError == EPERM && state.BecomeInPlace()) {
+                continue;
+            }
+            note(group, i, status);
+            if (status.Result == FileWriteResult::Written) {
+                published.push_back(i);
+            }
+        }
+        // In-place targets last: they are the only ones that can't be given back.
+        if (group.Status.Result == FileWriteResult::Written) {
+            lockInPlace(files);
+        }
+        for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
+            if (!atomic(i)) {
+                note(group, i, files[i]->state_->WriteInPlace());
+            }
+        }
+        const bool failed = group.Status.Result != FileWriteResult::Written;
+        for (auto i = published.rbegin(); failed && i != published.rend(); ++i) {
+            files[*i]->state_->TakeBack();
+        }
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (files[i]->state_->Mode == ReplaceMode::Atomic) {
-                note(group, i, files[i]->state_->Publish());
-                renamed.push_back(files[i]->state_.get());
+            if (atomic(i) && files[i]->state_->Published) {
+                files[i]->state_->Settle(); // committed, or a name the system would not give back
+            } else if (atomic(i)) {
+                files[i]->state_->Unname();
             }
         }
     }

@@ -8,9 +8,12 @@
 //   where the process may set them. A symbolic link is followed: the file it names is replaced, the
 //   link stays. A crash before the last step leaves the target as it was and, with O_TMPFILE, no file
 //   behind.
-// - in place: the existing file is opened, truncated, written and flushed. This is for the targets a
-//   new file can't stand in for: character devices and pipes (/dev/null, /dev/stdout), a file with more
-//   than one hard link, and a writable file in a folder where no file may be created.
+// - in place: the existing file is opened, truncated, written and flushed, under an advisory lock
+//   (flock) that another writer using it waits for. This is for the targets a new file can't stand in
+//   for: character devices and pipes (/dev/null, /dev/stdout), a file with more than one hard link, a
+//   writable file in a folder where no file may be created, and one the folder won't let this process
+//   rename over (a sticky folder).
+// The replacement also carries over the replaced file's access ACL and its user.* extended attributes.
 //
 // Paths of any length work: the folders are walked one component at a time, so no system call sees
 // more than one name.
@@ -58,10 +61,14 @@ enum class FlushTiming { OnPrepare, OnCommit };
 class PendingFile;
 
 // Replaces every target, or as far as the system allows none: atomic targets not flushed yet are
-// flushed, in-place targets are written, then every atomic target is named, then each takes its
-// target's name, then each folder that took a name is synced once. A failure before the renames
-// leaves every atomic target unchanged. Returns the first failure, and its file's index in failed
-// when given. The files are spent either way.
+// flushed, then every atomic target is named, then each takes its target's name while the file it
+// replaces keeps a temporary name beside it, then the in-place targets are written (each locked
+// against other writers while it is), and only then do the replaced files lose their names. A failure
+// before the in-place targets gives every name back, leaving the atomic targets as they were; an
+// in-place target written before the failure keeps its new bytes, one failing part-way may hold
+// part of them. A target that may be written but not renamed over (a sticky folder's file of another
+// user) is written in place instead. Returns the first failure, and its file's index in failed when
+// given. The files are spent either way.
 FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed = nullptr);
 
 // A set of files replaced together or not at all, among others committed beside it.

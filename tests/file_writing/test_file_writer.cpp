@@ -10,10 +10,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace dithora {
@@ -44,19 +50,26 @@ std::unique_ptr<PendingFile> Prepared(const std::string& path, std::string_view 
     return pending;
 }
 
-// Runs body in a child process that has given up root (as "nobody") when the test runs as root, so
-// that permission checks bind it as they bind a user; the child's exit status says whether body held.
-bool HoldsUnprivileged(const std::function<bool()>& body) {
+// Runs body in a child process once setup has made it ready (setup false: exit status 2); the
+// child's exit status: 0 where body held, 1 where it did not.
+int ExitOfChild(const std::function<bool()>& setup, const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        if (!setup()) {
             ::_exit(2);
         }
         ::_exit(body() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body in a child process that has given up root (as "nobody") when the test runs as root, so
+// that permission checks bind it as they bind a user; the child's exit status says whether body held.
+bool HoldsUnprivileged(const std::function<bool()>& body) {
+    return ExitOfChild([] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); },
+                       body) == 0;
 }
 
 TEST(FileWriter, ReplacesAndRefuses) {
@@ -357,6 +370,169 @@ TEST(FileWriter, GroupsCommittedAtOnceStandOrFallAlone) {
     prepare(at + "f.asm", "F", FlushTiming::OnCommit);
     pending.clear();
     EXPECT_EQ(folder.Names().size(), 5U);
+}
+
+// A rename refused at the last step (the target is a mount point: EBUSY) gives back the names already
+// given, whichever of the group's files it meets: the group replaces all of its targets or none.
+TEST(FileWriter, AGroupFailingAtItsLastRenameReplacesNothing) {
+    ScratchFolder folder;
+    const auto busy = folder.Path / "busy.png";
+    const auto mounted = folder.Path / "mounted";
+    const auto plain = folder.Path / "plain.asm";
+    const auto fresh = folder.Path / "fresh.asm";
+    const std::vector<std::string> names{"busy.png", "mounted", "plain.asm"};
+    for (const bool busyFirst : {false, true}) {
+        WriteFile(busy, "old preview");
+        WriteFile(mounted, "mounted file");
+        WriteFile(plain, "old export");
+        // A mount namespace of its own lets the child bind a file over busy.png unseen by others.
+        const int exit = ExitOfChild(
+            [&] {
+                return ::unshare(CLONE_NEWNS) == 0 &&
+                       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       ::mount(mounted.c_str(), busy.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            },
+            [&] {
+                std::unique_ptr<PendingFile> a;
+                std::unique_ptr<PendingFile> b;
+                std::unique_ptr<PendingFile> c;
+                if (PendingFile::Prepare(busy.string(), "preview", a) != FileWriteStatus{} ||
+                    PendingFile::Prepare(plain.string(), "export", b) != FileWriteStatus{} ||
+                    PendingFile::Prepare(fresh.string(), "new", c) != FileWriteStatus{}) {
+                    return false;
+                }
+                std::vector<PendingFile*> files{b.get(), c.get()};
+                files.insert(busyFirst ? files.begin() : files.end(), a.get());
+                std::size_t failed = 99;
+                return CommitTogether(files, &failed) ==
+                           FileWriteStatus{FileWriteResult::WriteFailed, EBUSY} &&
+                       failed == (busyFirst ? 0U : 2U) && ReadFile(plain) == "old export" &&
+                       ReadFile(busy) == "mounted file" && !std::filesystem::exists(fresh);
+            });
+        if (exit == 2) {
+            GTEST_SKIP() << "no mount namespace here to bind a file in (" << std::strerror(errno) << ")";
+        }
+        EXPECT_EQ(exit, 0) << "busy first: " << busyFirst;
+        EXPECT_EQ(ReadFile(plain), "old export");
+        EXPECT_EQ(ReadFile(busy), "old preview");
+        EXPECT_EQ(folder.Names(), names);
+    }
+}
+
+// Two processes writing one hard-linked file at once: each waits for the other's whole output, so the
+// file always ends up holding one of them, never the head of one and the tail of the other.
+TEST(FileWriter, WritersOfOneInPlaceFileTakeTurns) {
+    ScratchFolder folder;
+    const auto target = folder.Path / "shared.bin";
+    WriteFile(target, "old");
+    ASSERT_EQ(::link(target.c_str(), (folder.Path / "other.bin").c_str()), 0);
+    const std::string outputs[] = {std::string(3000, 'a'), std::string(1000, 'b')};
+    for (int round = 0; round < 100; ++round) {
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = ::fork();
+            if (writers[w] == 0) {
+                ::close(start[1]);
+                char go = 0;
+                static_cast<void>(::read(start[0], &go, 1)); // both start when the pipe closes
+                ::_exit(WriteFileSafely(target.string(), outputs[w]) == FileWriteStatus{} ? 0 : 1);
+            }
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t writer : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+        }
+        const std::string held = ReadFile(target);
+        ASSERT_TRUE(held == outputs[0] || held == outputs[1])
+            << "round " << round << ": " << held.size() << " bytes, from '" << held.front() << "' to '"
+            << held.back() << "'";
+    }
+}
+
+// In a sticky folder only the owners of a file and of the folder may rename over it; another user who
+// may write the file gets it written in place, its old contents there until the new bytes are ready.
+TEST(FileWriter, AFileOthersMayNotRenameOverIsWrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to own a file that an unprivileged child then writes";
+    }
+    ScratchFolder folder;
+    ASSERT_EQ(::chmod(folder.Path.c_str(), 0755), 0);
+    const auto sticky = folder.Path / "shared";
+    std::filesystem::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const auto target = sticky / "out.bin";
+    WriteFile(target, "old contents, longer than the new");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const auto preview = sticky / "own.png";
+    const ino_t inode = StatOf(target).st_ino;
+    EXPECT_TRUE(HoldsUnprivileged([&] {
+        std::unique_ptr<PendingFile> exported;
+        std::unique_ptr<PendingFile> previewed;
+        if (PendingFile::Prepare(target.string(), "new", exported) != FileWriteStatus{} ||
+            PendingFile::Prepare(preview.string(), "picture", previewed) != FileWriteStatus{} ||
+            ReadFile(target) != "old contents, longer than the new") {
+            return false;
+        }
+        PendingFile* const files[] = {exported.get(), previewed.get()};
+        return CommitTogether(files) == FileWriteStatus{};
+    }));
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ReadFile(preview), "picture");
+    const struct stat info = StatOf(target);
+    EXPECT_EQ(info.st_ino, inode);
+    EXPECT_EQ(info.st_uid, 0U);
+    EXPECT_EQ(NamesIn(sticky), (std::vector<std::string>{"out.bin", "own.png"}));
+}
+
+// A replaced file's access ACL and user attributes are the new file's too.
+TEST(FileWriter, KeepsAccessAclAndUserAttributes) {
+    ScratchFolder folder;
+    const auto target = folder.Path / "kept.asm";
+    WriteFile(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string comment = "made for the title screen";
+    if (::setxattr(target.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0) {
+        GTEST_SKIP() << "the scratch folder's file system keeps no user attributes (" << std::strerror(errno)
+                     << ")";
+    }
+    // An access ACL in the kernel's form: version 2, then (tag, permissions, id) entries in tag
+    // order; user 1234 may read beside the owner, the group and the mask.
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) {
+            acl += static_cast<char>((value >> (8 * k)) & 0xFF);
+        }
+    };
+    put(2, 4);
+    const std::uint32_t none = 0xFFFFFFFF;
+    for (const auto& [tag, permissions, id] :
+         {std::tuple{0x01U, 6U, none}, std::tuple{0x02U, 4U, 1234U}, std::tuple{0x04U, 4U, none},
+          std::tuple{0x10U, 4U, none}, std::tuple{0x20U, 0U, none}}) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    ASSERT_EQ(::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+        << std::strerror(errno);
+    const auto attribute = [&](const char* name) {
+        std::string value(256, '\0');
+        const ssize_t size = ::getxattr(target.c_str(), name, value.data(), value.size());
+        value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+        return value;
+    };
+    const std::string aclBefore = attribute("system.posix_acl_access");
+    const ino_t inode = StatOf(target).st_ino;
+    EXPECT_EQ(ReplaceFileContents(target.string(), "new"), FileWriteResult::Written);
+    EXPECT_NE(StatOf(target).st_ino, inode); // replaced, not written in place
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(attribute("user.comment"), comment);
+    EXPECT_EQ(attribute("system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640U);
 }
 
 TEST(FileWriter, ReasonsForRefusals) {
