@@ -2,6 +2,7 @@
 
 #include "cli/escape.h"
 #include "cli/file_output.h"
+#include "cli/open_files.h"
 #include "cli/job_plan.h"
 #include "cli/ordered_pool.h"
 #include "cli/picture_job.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <limits>
 #include <new>
-#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 
@@ -43,17 +43,12 @@ std::size_t WorkerThreads(std::size_t jobCount, std::size_t mostThreads) {
 }
 
 // Pictures whose files a batch may hold open at once, within the process's limit on open files: each
-// holds up to four (an export and a preview, each with the file it replaces), and some are left for
-// reading the inputs and for the folders.
-std::size_t PicturesOpenAtOnce() {
-    constexpr rlim_t DescriptorsAPicture = 4;
-    constexpr rlim_t Spare = 32;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return std::numeric_limits<std::size_t>::max();
-    }
-    return limit.rlim_cur > Spare ? static_cast<std::size_t>((limit.rlim_cur - Spare) / DescriptorsAPicture)
-                                  : 0;
+// output holds three until it is committed (its folder, its new file and the file it replaces), and
+// making a picture takes up to three more for a moment (its input, the folders on the way to an
+// output).
+std::size_t PicturesOpenAtOnce(std::size_t outputsAPicture) {
+    const std::size_t free = DescriptorsFree();
+    return free == std::numeric_limits<std::size_t>::max() ? free : free / (3 * outputsAPicture + 3);
 }
 
 // Takes the outcomes of a batch's jobs in input order, commits them a chunk at a time and reports
@@ -61,9 +56,11 @@ std::size_t PicturesOpenAtOnce() {
 // on a progress line that each message replaces.
 class BatchReport {
 public:
-    BatchReport(const std::vector<Job>& jobs, DriverStreams& streams, bool quiet)
+    // closeInTurn: the files a commit replaced are closed before the next picture is made, rather than
+    // on a thread of their own beside it.
+    BatchReport(const std::vector<Job>& jobs, DriverStreams& streams, bool quiet, bool closeInTurn)
         : jobs_(jobs), streams_(streams),
-          progress_(streams.ErrIsTerminal && !quiet && jobs.size() > ProgressThreshold) {}
+          progress_(streams.ErrIsTerminal && !quiet && jobs.size() > ProgressThreshold), closeInTurn_(closeInTurn) {}
     ~BatchReport() {
         ClearProgress();
         if (closer_.joinable()) {
@@ -177,7 +174,7 @@ private:
         if (closer_.joinable()) {
             closer_.join();
         }
-        if (reported_ == jobs_.size()) {
+        if (reported_ == jobs_.size() || closeInTurn_) {
             files.Close();
             return;
         }
@@ -208,6 +205,7 @@ private:
     std::size_t failed_ = 0;
     int status_ = ExitSuccess;
     const bool progress_;
+    const bool closeInTurn_;
     bool showing_ = false;
     std::size_t shownIndex_ = 0;
     std::thread closer_;
@@ -233,16 +231,16 @@ int RunConverter(const Options& options, DriverStreams& streams, const BatchSett
     // once the messages before it are out.
     const bool readsStreams =
         std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.StreamInput; });
-    const std::size_t threads = readsStreams ? 0 : WorkerThreads(jobs.size(), batch.MostThreads);
     // A chunk being committed, the next one being made and the files of the last one being closed; one
-    // picture is its own chunk.
-    const std::size_t perCommit =
-        jobs.size() <= 1
-            ? 1
-            : std::max<std::size_t>(std::min(batch.PicturesPerCommit, PicturesOpenAtOnce() / 3), 1);
+    // picture is its own chunk, without asking the system for its limit on open files. Where not even
+    // three pictures' files fit under that limit, the pictures are taken one at a time.
+    const std::size_t atOnce = jobs.size() <= 1 ? 1 : PicturesOpenAtOnce(options.Preview ? 2 : 1);
+    const bool oneAtATime = atOnce < 3;
+    const std::size_t threads = readsStreams || oneAtATime ? 0 : WorkerThreads(jobs.size(), batch.MostThreads);
+    const std::size_t perCommit = std::max<std::size_t>(std::min(batch.PicturesPerCommit, atOnce / 3), 1);
     const FlushTiming flush = batch.FlushWhenWritten ? FlushTiming::OnPrepare : FlushTiming::OnCommit;
 
-    BatchReport report(jobs, streams, options.Quiet);
+    BatchReport report(jobs, streams, options.Quiet, oneAtATime);
     std::vector<TConversionState> conversions(std::max<std::size_t>(threads, 1));
     // As many made ahead as one commit takes, so the workers make the next chunk during a commit.
     OrderedPool<JobOutcome> pool(jobs.size(), threads, perCommit, [&](std::size_t index, std::size_t worker) {

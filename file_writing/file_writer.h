@@ -64,9 +64,8 @@ class PendingFile;
 // flushed, then every atomic target is named, then each takes its target's name while the file it
 // replaces keeps a temporary name beside it, then the in-place targets are written (each locked
 // against other writers while it is), and only then do the replaced files lose their names. A failure
-// before the in-place targets gives every name back, leaving the atomic targets as they were; an
-// in-place target written before the failure keeps its new bytes, one failing part-way may hold
-// part of them. A target that may be written but not renamed over (a sticky folder's file of another
+// at any step gives every name back, leaving the atomic targets as they were; an in-place target
+// written before the failure keeps its new bytes, one failing part-way may hold part of them. A target that may be written but not renamed over (a sticky folder's file of another
 // user) is written in place instead. Returns the first failure, and its file's index in failed when
 // given. The files are spent either way.
 FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed = nullptr);

@@ -139,6 +139,8 @@ struct RunSettings {
     std::string Program = DITHORA_CONVERT_PATH;
     // Opened for writing as the program's standard output instead of a file the result reads.
     std::optional<fs::path> StandardOutput = std::nullopt;
+    // Files the program may hold open (ulimit -n); it then starts with only its three streams open.
+    std::optional<rlim_t> OpenFileLimit = std::nullopt;
 };
 
 // In a forked child: replaces it with dithora-convert (or program) run on args; never returns.
@@ -174,6 +176,13 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
         }
         if (settings.FileSizeLimit) {
             LimitFileSize(*settings.FileSizeLimit);
+        }
+        if (settings.OpenFileLimit) {
+            ::close_range(3, ~0U, 0);
+            const rlimit limit{*settings.OpenFileLimit, *settings.OpenFileLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                ::_exit(127);
+            }
         }
         if (settings.LibraryPath) {
             ::setenv("LD_LIBRARY_PATH", settings.LibraryPath->c_str(), 1);

@@ -411,5 +411,34 @@ TEST_F(Batch, WritesWhatOneProcessAPictureWrites) {
     }
 }
 
+// A batch under a low limit on open files takes fewer pictures at a time: what converts alone within
+// a limit converts in a batch within a little more, replacing existing outputs (each of which holds
+// its folder, its new file and the file it replaces open until it is committed) or with previews.
+TEST_F(Batch, ALowLimitOnOpenFilesTakesFewerAtATime) {
+    fs::create_directories(Dir / "out");
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 40; ++i) {
+        inputs.push_back("in" + std::to_string(i) + ".bmp");
+        WriteBmp(Dir / inputs.back(), MixedPicture(16 + i % 5, 4 + i % 3));
+    }
+    RunSettings alone{Dir, {}};
+    alone.OpenFileLimit = 6;
+    const RunResult single = RunConvert({"-q", "-f", "bin", "-o", "out/in0.bin", inputs[0]}, alone);
+    ASSERT_EQ(single.Status, cli::ExitSuccess) << single.Err;
+    const std::string first = ReadFile(Dir / "out" / "in0.bin");
+    fs::remove(Dir / "out" / "in0.bin");
+    RunSettings batch{Dir, {}};
+    batch.OpenFileLimit = 8;
+    std::vector<std::string> args{"-q", "-f", "bin", "-o", "out"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    for (int run = 0; run < 2; ++run) { // new outputs, then replacing them
+        const RunResult result = RunConvert(args, batch);
+        EXPECT_EQ(result.Status, cli::ExitSuccess) << result.Err;
+        EXPECT_EQ(result.Err, "");
+        EXPECT_EQ(ReadFile(Dir / "out" / "in0.bin"), first);
+        EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "out"), fs::directory_iterator()), 40);
+    }
+}
+
 } // namespace
 } // namespace dithora::test
