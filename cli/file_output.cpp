@@ -42,6 +42,18 @@ std::optional<std::string> OutputGroup::ReadBack(std::size_t index) const {
     return bytes;
 }
 
+bool OutputGroup::ReadsBackWhenWritten(std::size_t index) const {
+    return files_[index]->ReadsBackWhenWritten();
+}
+
+void OutputGroup::CheckWhenWritten(std::size_t index, WrittenCheck check) {
+    files_[index]->CheckWhenWritten(
+        [failure = checkFailure_, check = std::move(check)](std::optional<std::string_view> held) {
+            *failure = check(held);
+            return !failure->has_value();
+        });
+}
+
 std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<OutputGroup* const> groups,
                                                                 ReplacedFiles& replaced) {
     std::vector<std::vector<PendingFile*>> files(groups.size());
@@ -55,7 +67,9 @@ std::vector<std::optional<std::string>> OutputGroup::CommitEach(std::span<Output
     CommitGroups(commits, &replaced);
     std::vector<std::optional<std::string>> failures(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (commits[g].Status.Result != FileWriteResult::Written) {
+        if (*groups[g]->checkFailure_) {
+            failures[g] = std::move(**groups[g]->checkFailure_);
+        } else if (commits[g].Status.Result != FileWriteResult::Written) {
             failures[g] = WriteFailureText(groups[g]->shownPaths_[commits[g].Failed], commits[g].Status);
         }
         groups[g]->files_.clear();

@@ -6,6 +6,7 @@
 #include "file_writing/file_writer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,12 @@ public:
                                    std::string_view bytes);
     // What the output added at index will hold, read back (see PendingFile::ReadBack).
     std::optional<std::string> ReadBack(std::size_t index) const;
+    // Whether the output added at index can only be read back once written, by the commit.
+    bool ReadsBackWhenWritten(std::size_t index) const;
+    // The commit shows check what that output holds once written (nothing where it can't be read
+    // back); a message from check fails the group with that message.
+    using WrittenCheck = std::function<std::optional<std::string>(std::optional<std::string_view> held)>;
+    void CheckWhenWritten(std::size_t index, WrittenCheck check);
     // Commits each group on its own, in order (see CommitGroups): every file is flushed once and each
     // folder synced once for all of them, so a group reported committed is on the disk. The failure
     // message of each group, or nothing for a group committed. The files replaced are left open in
@@ -46,6 +53,9 @@ private:
     FlushTiming flush_;
     std::vector<std::unique_ptr<PendingFile>> files_;
     std::vector<std::string> shownPaths_;
+    // Set by a check that failed at the commit; shared with that check, which outlives a move.
+    std::shared_ptr<std::optional<std::string>> checkFailure_ =
+        std::make_shared<std::optional<std::string>>();
 };
 
 // A file's first bytes, at most limit + 1 of them, so that a caller can tell a file longer than limit

@@ -118,15 +118,13 @@ ExportProduct BuildProduct(const Options& options, const Job& job, const TConver
     return BuildExport(PictureOf(state), choices, data);
 }
 
-// --verify: what the export file holds, read back from the disk before it takes the target's name,
-// against the converted layers in the chosen layout, with the labels, equates and final line break
-// the options ask for. The line to report when they differ.
+// --verify: what the export file holds, read back from the disk before it takes the target's name
+// (or, written in place, by the commit once it is written), against the converted layers in the chosen
+// layout, with the labels, equates and final line break the options ask for. The line to report when
+// they differ.
 std::optional<std::string> VerifyExport(const Options& options, const Job& job, const TConversionState& state,
-                                        const ExportProduct& product, const OutputGroup& outputs) {
-    // The export file is the first output made ready.
-    const std::optional<std::string> written =
-        job.ToStandardOutput() ? std::optional<std::string>(product.Data) : outputs.ReadBack(0);
-    const PackedLayers packed = PackPicture(PictureOf(state), options.Layout);
+                                        const ExportProduct& product, OutputGroup& outputs) {
+    PackedLayers packed = PackPicture(PictureOf(state), options.Layout);
     TextExpectations expect;
     expect.Symbol = job.Format == OutputFormat::C ? options.Symbol.value_or(std::string(DefaultCSymbol))
                                                   : options.Symbol.value_or("");
@@ -135,13 +133,22 @@ std::optional<std::string> VerifyExport(const Options& options, const Job& job, 
         expect.Equates = DataEquates(*options.Symbol, state.ImageWidth, state.ImageHeight, state.ColorCount,
                                      packed.LayerSize, product.LayerEndOffsets);
     }
-    const auto problem =
-        written ? CheckExport(*written, job.Format, options.Rle, packed.Bytes, packed.LayerCount, expect)
-                : std::optional<std::string>("verification failed: can't read it back");
-    if (problem) {
-        return Shown(job.Output) + ": " + *problem;
+    OutputGroup::WrittenCheck check = [format = job.Format, rle = options.Rle,
+                                       layers = std::move(packed.Bytes), count = packed.LayerCount,
+                                       expect = std::move(expect),
+                                       shown = Shown(job.Output)](std::optional<std::string_view> written) {
+        const auto problem = written ? CheckExport(*written, format, rle, layers, count, expect)
+                                     : std::optional<std::string>("verification failed: can't read it back");
+        return problem ? std::optional<std::string>(shown + ": " + *problem) : std::nullopt;
+    };
+    // The export file is the first output made ready.
+    if (!job.ToStandardOutput() && outputs.ReadsBackWhenWritten(0)) {
+        outputs.CheckWhenWritten(0, std::move(check));
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::optional<std::string> written =
+        job.ToStandardOutput() ? std::optional<std::string>(product.Data) : outputs.ReadBack(0);
+    return check(written ? std::optional<std::string_view>(*written) : std::nullopt);
 }
 
 JobOutcome ConvertPicture(const Options& options, const Job& job, TConversionState& state,

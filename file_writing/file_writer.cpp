@@ -347,6 +347,7 @@ struct PendingFile::State {
     bool Exchanged = false;    // atomic, published: TemporaryName names the file the target named
     std::string KeptName;      // atomic, published: a second name of that file, where it can't be exchanged
     std::string Bytes;         // in place: written at the commit
+    PendingFile::WrittenCheck Check; // in place, regular: run on what the file holds once written
     // Seeded when a temporary name is first needed: most files are created unnamed and never need one.
     std::optional<TNameRandom> Random;
 
@@ -411,15 +412,17 @@ struct PendingFile::State {
         }
     }
 
-    // The target's name given to the new file. An existing target is exchanged with the new file's
-    // temporary name in one step, so that the old file stays there, named, until the whole group is
-    // committed (Settle) or rolled back (TakeBack). Where the file system can't exchange two names,
-    // the old file gets a second name of its own before the new one is renamed over it; where it
-    // can't have one either, the rename stands alone and can't be taken back.
-    FileWriteStatus Publish() {
+    // The target's name given to the new file. To be revocable, an existing target is exchanged with
+    // the new file's temporary name in one step, so that the old file stays there, named, until the
+    // whole group is committed (Settle) or rolled back (TakeBack). Where the file system can't
+    // exchange two names, the old file gets a second name of its own before the new one is renamed
+    // over it; where it can't have one either, the rename stands alone and can't be taken back. The
+    // last step of a group, which nothing after it can undo, is a plain rename.
+    FileWriteStatus Publish(bool revocable) {
         if (!TemporaryName.empty()) {
-            const int exchanged = ::renameat2(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str(),
-                                              RENAME_EXCHANGE) == 0
+            const int exchanged = !revocable ? EINVAL
+                                  : ::renameat2(Folder.Get(), TemporaryName.c_str(), Folder.Get(),
+                                                Name.c_str(), RENAME_EXCHANGE) == 0
                                       ? 0
                                       : errno;
             if (exchanged == 0) {
@@ -433,7 +436,7 @@ struct PendingFile::State {
                     return Failure(FileWriteResult::WriteFailed, EISDIR);
                 }
             } else if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOENT) {
-                if (exchanged != ENOENT) {
+                if (revocable && exchanged != ENOENT) {
                     KeepOldFile();
                 }
                 if (::renameat(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str()) != 0) {
@@ -526,6 +529,29 @@ struct PendingFile::State {
         return true;
     }
 
+    // What the in-place file holds, read through a descriptor of its own (the file is open for writing
+    // only), or nothing where it can't be read.
+    std::optional<std::string> HeldNow() const {
+        const std::string self = "/proc/self/fd/" + std::to_string(File.Get());
+        Descriptor reader(::open(self.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        struct stat written {};
+        if (!reader.Valid()) {
+            // Without /proc the name leads to it, unless it was replaced meanwhile.
+            reader.Reset(::openat(Folder.Get(), Name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+            if (!reader.Valid() || ::fstat(reader.Get(), &opened) != 0 ||
+                ::fstat(File.Get(), &written) != 0 || opened.st_dev != written.st_dev ||
+                opened.st_ino != written.st_ino) {
+                return std::nullopt;
+            }
+        }
+        std::string held;
+        if (ReadFrom(reader.Get(), held) != 0) {
+            return std::nullopt;
+        }
+        return held;
+    }
+
     FileWriteStatus WriteInPlace() {
         if (Regular && ::ftruncate(File.Get(), 0) != 0) {
             return Failure(FileWriteResult::WriteFailed, errno);
@@ -536,6 +562,9 @@ struct PendingFile::State {
         // Devices and pipes have nothing to flush to a disk (EINVAL); a regular file must be on it.
         if (::fsync(File.Get()) != 0 && (Regular || errno != EINVAL)) {
             return Failure(FileWriteResult::WriteFailed, errno);
+        }
+        if (Check && !Check(HeldNow())) {
+            return Failure(FileWriteResult::WriteFailed, EIO);
         }
         if (::close(File.Release()) != 0) {
             return Failure(FileWriteResult::WriteFailed, errno);
@@ -554,6 +583,14 @@ PendingFile::~PendingFile() {
 
 ReplaceMode PendingFile::Mode() const {
     return state_->Mode;
+}
+
+bool PendingFile::ReadsBackWhenWritten() const {
+    return state_->Mode == ReplaceMode::InPlace && state_->Regular;
+}
+
+void PendingFile::CheckWhenWritten(WrittenCheck check) {
+    state_->Check = std::move(check);
 }
 
 FileWriteStatus PendingFile::ReadBack(std::string& bytes) const {
@@ -798,14 +835,22 @@ void CommitGroups(std::span<CommitGroup> groups, ReplacedFiles* replaced) {
         // replaces under a name until the group is done, so that a later failure can give the names
         // back.
         std::vector<std::size_t> published;
+        // Where no in-place file follows, the last rename is the group's last step: nothing after it
+        // can fail, so it need not be revocable.
+        bool inPlaceFollows = false;
+        std::size_t lastAtomic = files.size();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            inPlaceFollows = inPlaceFollows || !atomic(i);
+            lastAtomic = atomic(i) ? i : lastAtomic;
+        }
         for (std::size_t i = 0; i < files.size() && group.Status.Result == FileWriteResult::Written; ++i) {
             if (!atomic(i)) {
                 continue;
             }
             PendingFile::State& state = *files[i]->state_;
-            const FileWriteStatus status = state.Publish();
-            renamed.push_back(&state);
+            const FileWriteStatus status = state.Publish(inPlaceFollows || i != lastAtomic);
             if (status.SystemError == EPERM && state.BecomeInPlace()) {
+                inPlaceFollows = true;
                 continue;
             }
             note(group, i, status);

@@ -19,6 +19,7 @@
 // more than one name.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -65,9 +66,9 @@ class PendingFile;
 // replaces keeps a temporary name beside it, then the in-place targets are written (each locked
 // against other writers while it is), and only then do the replaced files lose their names. A failure
 // at any step gives every name back, leaving the atomic targets as they were; an in-place target
-// written before the failure keeps its new bytes, one failing part-way may hold part of them. A target that may be written but not renamed over (a sticky folder's file of another
-// user) is written in place instead. Returns the first failure, and its file's index in failed when
-// given. The files are spent either way.
+// written before the failure keeps its new bytes, one failing part-way may hold part of them. A target that
+// may be written but not renamed over (a sticky folder's file of another user) is written in place instead.
+// Returns the first failure, and its file's index in failed when given. The files are spent either way.
 FileWriteStatus CommitTogether(std::span<PendingFile* const> files, std::size_t* failed = nullptr);
 
 // A set of files replaced together or not at all, among others committed beside it.
@@ -124,6 +125,15 @@ public:
     // What the target will hold: read back from the disk for an atomic target; the bytes given to
     // Prepare for an in-place target, which is not written before the commit.
     FileWriteStatus ReadBack(std::string& bytes) const;
+
+    // A regular file written in place, whose bytes can only be read back once the commit has written
+    // them (see CheckWhenWritten).
+    bool ReadsBackWhenWritten() const;
+    // Shown what the file holds (read back from it once written and flushed, while it is still
+    // locked), or nothing where it can't be read back. Where check returns false the commit fails
+    // there (WriteFailed, EIO) as a failed write would, the file holding what was written.
+    using WrittenCheck = std::function<bool(std::optional<std::string_view> held)>;
+    void CheckWhenWritten(WrittenCheck check);
 
 private:
     explicit PendingFile(std::unique_ptr<State> state);

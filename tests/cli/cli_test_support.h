@@ -141,6 +141,8 @@ struct RunSettings {
     std::optional<fs::path> StandardOutput = std::nullopt;
     // Files the program may hold open (ulimit -n); it then starts with only its three streams open.
     std::optional<rlim_t> OpenFileLimit = std::nullopt;
+    // Run as this user and group, given up from root.
+    std::optional<uid_t> User = std::nullopt;
 };
 
 // In a forked child: replaces it with dithora-convert (or program) run on args; never returns.
@@ -183,6 +185,9 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
                 ::_exit(127);
             }
+        }
+        if (settings.User && (::setgid(*settings.User) != 0 || ::setuid(*settings.User) != 0)) {
+            ::_exit(127);
         }
         if (settings.LibraryPath) {
             ::setenv("LD_LIBRARY_PATH", settings.LibraryPath->c_str(), 1);

@@ -92,6 +92,34 @@ TEST_F(Outputs, OneInputsOutputsAreCommittedTogether) {
     EXPECT_TRUE(ReadPng(Path("p.png")).has_value());
 }
 
+// --verify reads an export written in place back from the file once the commit has written it; one
+// that can't be read back fails the run, and the preview committed with it is not replaced.
+TEST_F(Outputs, VerifyReadsBackAnExportWrittenInPlace) {
+    WriteBmp(Path("in.bmp"), MixedPicture(40, 20));
+    ASSERT_EQ(RunConvert({"-q", "-o", "plain.asm", "in.bmp"}, {Dir, {}}).Status, 0);
+    WriteFile(Path("hard.asm"), std::string("old"));
+    ASSERT_EQ(::link(Path("hard.asm").c_str(), Path("other.asm").c_str()), 0);
+    RunResult run = RunConvert({"-q", "--verify", "-o", "hard.asm", "in.bmp"}, {Dir, {}});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile(Path("other.asm")), ReadFile(Path("plain.asm")));
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a file only root may read needs root to make; the readable one checked";
+    }
+    // Written by a user who may write the file but not read it.
+    ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Path("hard.asm").c_str(), 0222), 0);
+    fs::create_directory(Dir / "open");
+    ASSERT_EQ(::chmod((Dir / "open").c_str(), 0777), 0);
+    WriteFile(Dir / "open" / "p.png", std::string("old preview"));
+    ASSERT_EQ(::chmod((Dir / "open" / "p.png").c_str(), 0666), 0);
+    RunSettings nobody{Dir, {}};
+    nobody.User = 65534;
+    run = RunConvert({"-q", "--verify", "-o", "hard.asm", "--preview", "open/p.png", "in.bmp"}, nobody);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, Line(Path("hard.asm") + ": verification failed: can't read it back"));
+    EXPECT_EQ(ReadFile(Dir / "open" / "p.png"), "old preview");
+}
+
 TEST_F(Outputs, FailuresGiveTheProgramsTextAndTheSystemsReason) {
     WriteBmp(Path("in.bmp"), MixedPicture(40, 20));
     fs::create_directories(Dir / "into" / "in.asm"); // the output the folder gives is a folder

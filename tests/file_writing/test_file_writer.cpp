@@ -535,6 +535,58 @@ TEST(FileWriter, KeepsAccessAclAndUserAttributes) {
     EXPECT_EQ(StatOf(target).st_mode & 07777, 0640U);
 }
 
+// An in-place file's bytes can be read back only once the commit has written them: the check is shown
+// what the file then holds, read from it, and a check that fails fails the group, giving back the
+// names of the files committed with it. A file this process may write but not read shows nothing.
+TEST(FileWriter, AnInPlaceFileIsCheckedOnWhatItHolds) {
+    ScratchFolder folder;
+    ASSERT_EQ(::chmod(folder.Path.c_str(), 0755), 0);
+    const auto target = folder.Path / "first.bin";
+    const auto preview = folder.Path / "open" / "p.png";
+    WriteFile(target, std::string(100, 'o'));
+    ASSERT_EQ(::link(target.c_str(), (folder.Path / "second.bin").c_str()), 0);
+    std::filesystem::create_directory(folder.Path / "open");
+    ASSERT_EQ(::chmod((folder.Path / "open").c_str(), 0777), 0);
+    WriteFile(preview, "old preview");
+    ASSERT_EQ(::chmod(preview.c_str(), 0666), 0);
+    // What the check was shown ("-" for nothing) and whether the commit went through.
+    const auto commit = [&](const std::string& bytes, bool accept, std::string& shown) {
+        std::unique_ptr<PendingFile> exported = Prepared(target.string(), bytes);
+        std::unique_ptr<PendingFile> previewed = Prepared(preview.string(), "preview of " + bytes);
+        if (!exported || !previewed || !exported->ReadsBackWhenWritten() ||
+            previewed->ReadsBackWhenWritten()) {
+            return false;
+        }
+        exported->CheckWhenWritten([&](std::optional<std::string_view> held) {
+            shown = held ? std::string(*held) : "-";
+            return accept;
+        });
+        PendingFile* const files[] = {previewed.get(), exported.get()};
+        std::size_t failed = 99;
+        const FileWriteStatus status = CommitTogether(files, &failed);
+        return accept ? status == FileWriteStatus{}
+                      : status == FileWriteStatus{FileWriteResult::WriteFailed, EIO} && failed == 1;
+    };
+    std::string shown;
+    EXPECT_TRUE(commit("new", true, shown));
+    EXPECT_EQ(shown, "new");
+    EXPECT_EQ(ReadFile(preview), "preview of new");
+    EXPECT_TRUE(commit("rejected", false, shown));
+    EXPECT_EQ(shown, "rejected");
+    EXPECT_EQ(ReadFile(target), "rejected"); // written, then found wanting
+    EXPECT_EQ(ReadFile(preview), "preview of new");
+    EXPECT_EQ(NamesIn(folder.Path / "open"), std::vector<std::string>{"p.png"});
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a file only root may read needs root to make; the readable ones checked";
+    }
+    ASSERT_EQ(::chmod(target.c_str(), 0222), 0);
+    EXPECT_TRUE(HoldsUnprivileged([&] {
+        std::string seen;
+        return commit("unread", false, seen) && seen == "-";
+    }));
+    EXPECT_EQ(ReadFile(preview), "preview of new");
+}
+
 TEST(FileWriter, ReasonsForRefusals) {
     ScratchFolder folder;
     WriteFile(folder.Path / "plain", "x");
