@@ -410,7 +410,7 @@ TEST(FileWriter, AGroupFailingAtItsLastRenameReplacesNothing) {
                        ReadFile(busy) == "mounted file" && !std::filesystem::exists(fresh);
             });
         if (exit == 2) {
-            GTEST_SKIP() << "no mount namespace here to bind a file in (" << std::strerror(errno) << ")";
+            GTEST_SKIP() << "no mount namespace here to bind a file in (unshare or mount refused)";
         }
         EXPECT_EQ(exit, 0) << "busy first: " << busyFirst;
         EXPECT_EQ(ReadFile(plain), "old export");
