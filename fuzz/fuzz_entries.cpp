@@ -4,8 +4,11 @@
 #include "core/conversion_state.h"
 #include "core/dither.h"
 #include "core/quantiser.h"
+#include "core/shade.h"
+#include "export/asm_writer.h"
 #include "export/data_names.h"
 #include "export/export_command.h"
+#include "export/layer_reader.h"
 #include "export/layers.h"
 #include "export/rle.h"
 #include "pictures/bitmap.h"
@@ -13,8 +16,10 @@
 #include "pictures/vcl_errors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -341,6 +346,178 @@ void CheckExports(TConversionState& state, int dialect) {
     Check(BuildExport(state, choices).Data.empty(), "an unknown target produced data");
 }
 
+// ---- unpack ---------------------------------------------------------------------------------------
+
+// The largest input the unpack target reads. The RLE decoder sets no bound of its own (a run of 3
+// bytes stands for 255), so the input's size is what bounds the memory a run may take: 85 times this.
+// The largest export it is meant for, 240 x 128 in 8 levels as assembler text, is about 50 KiB.
+constexpr std::size_t MaxUnpackInput = 64 * 1024;
+// form with level count and layout, width, height, the rewriting text's sink, dialect and line length
+constexpr std::size_t UnpackHeaderSize = 4;
+
+// Whether `levels` is the level image a 24-bit picture in the destination view's shades shows,
+// filling it in; false on a pixel that is no level's shade.
+bool LevelsOfShades(const TBitmap& picture, int colorCount, std::vector<std::uint8_t>& levels) {
+    levels.clear();
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* pixel = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x, pixel += 3) {
+            if (pixel[0] != pixel[1] || pixel[0] != pixel[2]) {
+                return false;
+            }
+            int level = 0;
+            while (level < colorCount && ShadeOfLevel(level, colorCount) != pixel[0]) {
+                ++level;
+            }
+            if (level == colorCount) {
+                return false;
+            }
+            levels.push_back(static_cast<std::uint8_t>(level));
+        }
+    }
+    return true;
+}
+
+bool IsOneLineMessage(const std::string& message) {
+    return !message.empty() && message.find('\n') == std::string::npos;
+}
+
+// A binary export, plain or RLE, read back by UnpackLayers: refused, with a one-line reason, exactly
+// when the stream is broken or holds another number of layer bytes; accepted as a picture in the
+// level shades whose levels packed again read back as the same picture (and give back the file's own
+// bytes where the layout leaves no padding bits), plainly and through the RLE encoder.
+void CheckUnpackBinary(std::span<const std::uint8_t> file, bool rle, int colorCount, int width, int height,
+                       const DataLayout& layout) {
+    const auto result = UnpackLayers(file, rle, colorCount, width, height, layout);
+    const std::size_t layerSize = LayerSizeFor(width, height, layout);
+    const std::size_t expected = layerSize * static_cast<std::size_t>(LayerCountFor(colorCount));
+    std::optional<std::vector<std::uint8_t>> plain =
+        rle ? DecodeRle(file)
+            : std::optional<std::vector<std::uint8_t>>(std::in_place, file.begin(), file.end());
+    const bool sound = plain.has_value() && plain->size() == expected;
+    if (const auto* reason = std::get_if<std::string>(&result)) {
+        Check(!sound, "a sound export was refused");
+        Check(IsOneLineMessage(*reason), "an unpack refusal is not one line");
+        return;
+    }
+    Check(sound, "a broken stream or one of the wrong size was unpacked");
+    const TBitmap& picture = std::get<TBitmap>(result);
+    Check(picture.Width() == width && picture.Height() == height, "unpacked picture size");
+    Check(picture.PixelFormat() == TPixelFormat::pf24bit, "an unpacked picture is not at 24 bits");
+    CheckLayout(picture);
+    std::vector<std::uint8_t> levels;
+    Check(LevelsOfShades(picture, colorCount, levels), "an unpacked pixel is no level's shade");
+
+    const std::vector<std::uint8_t> packed = PackLayers(levels, colorCount, width, layout);
+    Check(packed.size() == expected, "the levels packed again differ in size");
+    const bool paddingFree =
+        layout.RowPad ? width % 8 == 0 : static_cast<std::size_t>(width) * height % 8 == 0;
+    if (paddingFree) {
+        Check(packed == *plain, "the levels packed again differ from the file's layer bytes");
+    }
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        Check((packed[i] & ~(*plain)[i]) == 0, "the levels packed again set a bit the file does not");
+    }
+    const auto again = UnpackLayers(packed, false, colorCount, width, height, layout);
+    Check(std::holds_alternative<TBitmap>(again) && std::get<TBitmap>(again) == picture,
+          "the levels packed again unpack to another picture");
+    const RleStream encoded = EncodeLayers(packed, layerSize);
+    const auto fromRle = UnpackLayers(encoded.Bytes, true, colorCount, width, height, layout);
+    Check(std::holds_alternative<TBitmap>(fromRle) && std::get<TBitmap>(fromRle) == picture,
+          "the levels packed and RLE encoded unpack to another picture");
+}
+
+// Assembler text read back by ParseAsmLayers: the same both times, and what it accepts, written
+// again by the export's own writer (equates, labels and data lines in the chosen sink, dialect and
+// line length), reads back as the same layers and equates.
+void CheckUnpackText(std::string_view text, std::uint8_t choice) {
+    const std::string symbol = choice % 2 != 0 ? "logo" : "";
+    const AsmSink sink = (choice / 2) % 2 != 0 ? AsmSink::Clipboard : AsmSink::File;
+    const TAsmDialect dialect = (choice / 4) % 2 != 0 ? Dialect68k : DialectZ80;
+    const int bytesPerLine = 1 + (choice / 8) % 32;
+
+    std::vector<Equate> equates;
+    const auto layers = ParseAsmLayers(text, symbol, &equates);
+    std::vector<Equate> equatesAgain;
+    Check(ParseAsmLayers(text, symbol, &equatesAgain) == layers && equatesAgain == equates,
+          "reading the same text twice differs");
+    if (!layers) {
+        return;
+    }
+    Check(symbol.empty() ? equates.empty() : true, "equates read without a symbol");
+    std::string rewritten;
+    for (std::size_t i = 0; i < equates.size(); ++i) {
+        if (i > 0) {
+            rewritten += "\r\n";
+        }
+        rewritten += EquateLine(equates[i], dialect);
+    }
+    AsmText asmText(sink, dialect, bytesPerLine);
+    asmText.Symbol = symbol;
+    for (std::size_t n = 0; n < layers->size(); ++n) {
+        BeginLayer(asmText, static_cast<int>(n + 1));
+        if (sink == AsmSink::File) {
+            WriteAsmBytes(asmText, (*layers)[n]);
+        } else {
+            AppendAsmBytes(asmText, (*layers)[n]);
+        }
+    }
+    rewritten += asmText.Text;
+    std::vector<Equate> equatesRewritten;
+    Check(ParseAsmLayers(rewritten, symbol, &equatesRewritten) == layers,
+          "the layers written again read back differently");
+    Check(equatesRewritten == equates, "the equates written again read back differently");
+}
+
+// ---- argument files -------------------------------------------------------------------------------
+
+// The largest input the argument-file target reads, and the most text its reader serves in one
+// expansion. Each file may name others up to the nesting limit, so a few short files that each name
+// the next ten times expand to ten to the eighth arguments: the budget, not the input, bounds that.
+constexpr std::size_t MaxArgumentFilesInput = 64 * 1024;
+constexpr std::size_t ArgumentFileBudget = 64 * 1024;
+
+// The options ParseArguments accepted are in range, or its usage error is one line; the same both
+// times.
+void CheckParsed(const std::vector<std::string>& args) {
+    const cli::ParseResult result = cli::ParseArguments(args);
+    Check(cli::ParseArguments(args) == result, "parsing the same arguments twice differs");
+    if (const auto* error = std::get_if<cli::UsageError>(&result)) {
+        Check(IsOneLineMessage(error->Message), "a usage error of other than one line");
+        return;
+    }
+    // Out-of-range numbers are usage errors, never clamped: whatever is accepted is in range.
+    const cli::Options& options = std::get<cli::Options>(result);
+    Check(options.Levels == 2 || options.Levels == 4 || options.Levels == 8, "accepted a level count");
+    Check(options.Brightness >= -255 && options.Brightness <= 255, "accepted a brightness out of range");
+    Check(options.Contrast >= 80 && options.Contrast <= 200, "accepted a contrast out of range");
+    Check(options.Dialect == 0 || options.Dialect == 1, "accepted an unknown dialect");
+    Check(!options.Width.has_value() || *options.Width > 0, "accepted a width below 1");
+    Check(!options.Height.has_value() || *options.Height > 0, "accepted a height below 1");
+    Check(!options.Symbol.has_value() || IsValidSymbol(*options.Symbol),
+          "accepted a symbol that is no identifier");
+    Check(!options.Crop.has_value() || (options.Crop->X >= 0 && options.Crop->Y >= 0 &&
+                                        options.Crop->Width > 0 && options.Crop->Height > 0),
+          "accepted a crop outside the picture's coordinates");
+}
+
+// The pieces of `bytes` between `separator` bytes; an empty input is no piece.
+std::vector<std::string> SplitAt(std::string_view bytes, char separator) {
+    std::vector<std::string> pieces;
+    if (bytes.empty()) {
+        return pieces;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = bytes.find(separator, start);
+        pieces.emplace_back(bytes.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return pieces;
+        }
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 int FuzzLoader(const std::uint8_t* data, std::size_t size) {
@@ -503,39 +680,77 @@ int FuzzDither(const std::uint8_t* data, std::size_t size) {
 
 int FuzzCliArgs(const std::uint8_t* data, std::size_t size) {
     // NUL separates arguments, as it does in a real argument vector; an empty input is no argument.
-    std::vector<std::string> args;
-    if (size > 0) {
-        std::string current;
-        for (std::size_t i = 0; i < size; ++i) {
-            if (data[i] == 0) {
-                args.push_back(std::move(current));
-                current.clear();
-            } else {
-                current.push_back(static_cast<char>(data[i]));
-            }
-        }
-        args.push_back(std::move(current));
-    }
-    const cli::ParseResult result = cli::ParseArguments(args);
-    Check(cli::ParseArguments(args) == result, "parsing the same arguments twice differs");
-    if (const auto* error = std::get_if<cli::UsageError>(&result)) {
-        Check(!error->Message.empty(), "a usage error without a message");
-        Check(error->Message.find('\n') == std::string::npos, "a usage error of more than one line");
+    CheckParsed(SplitAt(std::string_view(reinterpret_cast<const char*>(data), size), '\0'));
+    return 0;
+}
+
+int FuzzUnpack(const std::uint8_t* data, std::size_t size) {
+    if (size > MaxUnpackInput) {
         return 0;
     }
-    // Out-of-range numbers are usage errors, never clamped: whatever is accepted is in range.
-    const cli::Options& options = std::get<cli::Options>(result);
-    Check(options.Levels == 2 || options.Levels == 4 || options.Levels == 8, "accepted a level count");
-    Check(options.Brightness >= -255 && options.Brightness <= 255, "accepted a brightness out of range");
-    Check(options.Contrast >= 80 && options.Contrast <= 200, "accepted a contrast out of range");
-    Check(options.Dialect == 0 || options.Dialect == 1, "accepted an unknown dialect");
-    Check(!options.Width.has_value() || *options.Width > 0, "accepted a width below 1");
-    Check(!options.Height.has_value() || *options.Height > 0, "accepted a height below 1");
-    Check(!options.Symbol.has_value() || IsValidSymbol(*options.Symbol),
-          "accepted a symbol that is no identifier");
-    Check(!options.Crop.has_value() || (options.Crop->X >= 0 && options.Crop->Y >= 0 &&
-                                        options.Crop->Width > 0 && options.Crop->Height > 0),
-          "accepted a crop outside the picture's coordinates");
+    const std::span<const std::uint8_t> input(data, size);
+    std::uint8_t b[UnpackHeaderSize] = {};
+    std::copy_n(input.begin(), std::min(size, UnpackHeaderSize), b);
+    const std::span<const std::uint8_t> file = input.subspan(std::min(size, UnpackHeaderSize));
+    static constexpr int Counts[] = {2, 4, 8};
+    const int form = b[0] % 3; // plain binary, RLE binary, assembler text
+    if (form == 2) {
+        CheckUnpackText(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), b[3]);
+        return 0;
+    }
+    const int colorCount = Counts[(b[0] / 3) % 3];
+    DataLayout layout;
+    layout.Order = (b[0] / 9) % 2 != 0 ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+    layout.RowPad = (b[0] / 18) % 2 != 0;
+    // The sizes the command line takes for --unpack.
+    const int width = 1 + b[1] % MaxImageWidth;
+    const int height = 1 + b[2] % MaxImageHeight;
+    CheckUnpackBinary(file, form == 1, colorCount, width, height, layout);
+    return 0;
+}
+
+int FuzzArgumentFiles(const std::uint8_t* data, std::size_t size) {
+    if (size > MaxArgumentFilesInput) {
+        return 0;
+    }
+    // The first piece is the command line, one argument a line; piece k after it is the argument
+    // file named "k". Any other name can't be read.
+    std::vector<std::string> pieces =
+        SplitAt(std::string_view(reinterpret_cast<const char*>(data), size), '\0');
+    const std::vector<std::string> args =
+        pieces.empty() ? std::vector<std::string>() : SplitAt(pieces[0], '\n');
+    std::size_t served = 0;
+    const cli::ArgumentFileReader readFile = [&](const std::string& name) -> std::optional<std::string> {
+        std::size_t k = 0;
+        std::from_chars(name.data(), name.data() + name.size(), k);
+        if (k == 0 || k >= pieces.size() || name != std::to_string(k) ||
+            served + pieces[k].size() > ArgumentFileBudget) {
+            return std::nullopt;
+        }
+        served += pieces[k].size();
+        return pieces[k];
+    };
+    const auto expanded = cli::ExpandArgumentFiles(args, readFile);
+    const std::size_t servedFirst = served;
+    served = 0;
+    Check(cli::ExpandArgumentFiles(args, readFile) == expanded, "expanding the same arguments twice differs");
+    Check(served == servedFirst, "expanding the same arguments twice read other files");
+    if (const auto* error = std::get_if<cli::UsageError>(&expanded)) {
+        Check(IsOneLineMessage(error->Message), "an argument file error of other than one line");
+        return 0;
+    }
+    const std::vector<std::string>& out = std::get<std::vector<std::string>>(expanded);
+    const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+    if (std::none_of(args.begin(), optionsEnd, [](const std::string& arg) { return arg.starts_with('@'); })) {
+        Check(out == args && served == 0, "arguments naming no file were changed");
+    }
+    for (const std::string& arg : out) {
+        if (arg == "--") {
+            break;
+        }
+        Check(!arg.starts_with('@'), "an argument file named before \"--\" was left unread");
+    }
+    CheckParsed(out);
     return 0;
 }
 

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
-targets=(loader picture pipeline dither cli_args)
+targets=(loader picture pipeline dither cli_args unpack argument_files)
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
