@@ -348,8 +348,8 @@ void CheckExports(TConversionState& state, int dialect) {
 
 // ---- unpack ---------------------------------------------------------------------------------------
 
-// The largest input the unpack target reads. The RLE decoder sets no bound of its own (a run of 3
-// bytes stands for 255), so the input's size is what bounds the memory a run may take: 85 times this.
+// The largest input the unpack target reads. Its reference decodes the RLE stream without a limit (3
+// bytes stand for up to 255), so the input's size is what bounds that decoding's memory: 85 times this.
 // The largest export it is meant for, 240 x 128 in 8 levels as assembler text, is about 50 KiB.
 constexpr std::size_t MaxUnpackInput = 64 * 1024;
 // form with level count and layout, width, height, the rewriting text's sink, dialect and line length
@@ -383,7 +383,9 @@ bool IsOneLineMessage(const std::string& message) {
 }
 
 // A binary export, plain or RLE, read back by UnpackLayers: refused, with a one-line reason, exactly
-// when the stream is broken or holds another number of layer bytes; accepted as a picture in the
+// when the stream, decoded without a limit, is broken or holds another number of layer bytes, and
+// always when the file is longer than LargestPackedSizeFor (the command line reads no further);
+// accepted as a picture in the
 // level shades whose levels packed again read back as the same picture (and give back the file's own
 // bytes where the layout leaves no padding bits), plainly and through the RLE encoder.
 void CheckUnpackBinary(std::span<const std::uint8_t> file, bool rle, int colorCount, int width, int height,
@@ -391,10 +393,14 @@ void CheckUnpackBinary(std::span<const std::uint8_t> file, bool rle, int colorCo
     const auto result = UnpackLayers(file, rle, colorCount, width, height, layout);
     const std::size_t layerSize = LayerSizeFor(width, height, layout);
     const std::size_t expected = layerSize * static_cast<std::size_t>(LayerCountFor(colorCount));
+    Check(UnpackedSizeFor(colorCount, width, height, layout) == expected, "UnpackedSizeFor");
+    const bool longerThanAnyExport =
+        file.size() > LargestPackedSizeFor(rle, colorCount, width, height, layout);
     std::optional<std::vector<std::uint8_t>> plain =
         rle ? DecodeRle(file)
             : std::optional<std::vector<std::uint8_t>>(std::in_place, file.begin(), file.end());
     const bool sound = plain.has_value() && plain->size() == expected;
+    Check(!(sound && longerThanAnyExport), "a sound export is longer than LargestPackedSizeFor");
     if (const auto* reason = std::get_if<std::string>(&result)) {
         Check(!sound, "a sound export was refused");
         Check(IsOneLineMessage(*reason), "an unpack refusal is not one line");
@@ -470,12 +476,6 @@ void CheckUnpackText(std::string_view text, std::uint8_t choice) {
 }
 
 // ---- argument files -------------------------------------------------------------------------------
-
-// The largest input the argument-file target reads, and the most text its reader serves in one
-// expansion. Each file may name others up to the nesting limit, so a few short files that each name
-// the next ten times expand to ten to the eighth arguments: the budget, not the input, bounds that.
-constexpr std::size_t MaxArgumentFilesInput = 64 * 1024;
-constexpr std::size_t ArgumentFileBudget = 64 * 1024;
 
 // The options ParseArguments accepted are in range, or its usage error is one line; the same both
 // times.
@@ -710,9 +710,6 @@ int FuzzUnpack(const std::uint8_t* data, std::size_t size) {
 }
 
 int FuzzArgumentFiles(const std::uint8_t* data, std::size_t size) {
-    if (size > MaxArgumentFilesInput) {
-        return 0;
-    }
     // The first piece is the command line, one argument a line; piece k after it is the argument
     // file named "k". Any other name can't be read.
     std::vector<std::string> pieces =
@@ -723,8 +720,7 @@ int FuzzArgumentFiles(const std::uint8_t* data, std::size_t size) {
     const cli::ArgumentFileReader readFile = [&](const std::string& name) -> std::optional<std::string> {
         std::size_t k = 0;
         std::from_chars(name.data(), name.data() + name.size(), k);
-        if (k == 0 || k >= pieces.size() || name != std::to_string(k) ||
-            served + pieces[k].size() > ArgumentFileBudget) {
+        if (k == 0 || k >= pieces.size() || name != std::to_string(k)) {
             return std::nullopt;
         }
         served += pieces[k].size();
@@ -739,6 +735,9 @@ int FuzzArgumentFiles(const std::uint8_t* data, std::size_t size) {
         Check(IsOneLineMessage(error->Message), "an argument file error of other than one line");
         return 0;
     }
+    // Files that each name the next ten times would expand to ten to the eighth arguments within the
+    // nesting limit: the cap on what the files of one command line hold together is what bounds it.
+    Check(served <= cli::MaxArgumentBytes, "argument files past the cap were expanded");
     const std::vector<std::string>& out = std::get<std::vector<std::string>>(expanded);
     const auto optionsEnd = std::find(args.begin(), args.end(), "--");
     if (std::none_of(args.begin(), optionsEnd, [](const std::string& arg) { return arg.starts_with('@'); })) {
@@ -749,6 +748,11 @@ int FuzzArgumentFiles(const std::uint8_t* data, std::size_t size) {
             break;
         }
         Check(!arg.starts_with('@'), "an argument file named before \"--\" was left unread");
+    }
+    for (const std::string& arg : out) {
+        Check(arg.size() <= cli::MaxArgumentLineBytes ||
+                  std::find(args.begin(), args.end(), arg) != args.end(),
+              "a file gave an argument longer than its lines may be");
     }
     CheckParsed(out);
     return 0;

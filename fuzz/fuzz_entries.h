@@ -33,12 +33,13 @@ int FuzzCliArgs(const std::uint8_t* data, std::size_t size);
 
 // --unpack's reader: after a small header of settings (form, level count and layout; width; height;
 // how the text is written again), a plain or RLE binary export for UnpackLayers, or assembler text
-// for ParseAsmLayers. Inputs over 64 KiB are skipped (the RLE decoder has no bound of its own).
+// for ParseAsmLayers. Inputs over 64 KiB are skipped: the check decodes RLE without a limit, as the
+// reference for the reader's bounded decoding.
 int FuzzUnpack(const std::uint8_t* data, std::size_t size);
 
 // Argument files: NUL bytes split the input into the command line (one argument a line) and the
-// argument files "1", "2", ... it and they may name, expanded by ExpandArgumentFiles and then parsed.
-// The reader serves at most 64 KiB of files a run: nesting multiplies what a few files expand to.
+// argument files "1", "2", ... it and they may name, expanded by ExpandArgumentFiles within its caps
+// and then parsed.
 int FuzzArgumentFiles(const std::uint8_t* data, std::size_t size);
 
 } // namespace dithora
