@@ -385,9 +385,9 @@ bool IsOneLineMessage(const std::string& message) {
 // A binary export, plain or RLE, read back by UnpackLayers: refused, with a one-line reason, exactly
 // when the stream, decoded without a limit, is broken or holds another number of layer bytes, and
 // always when the file is longer than LargestPackedSizeFor (the command line reads no further);
-// accepted as a picture in the
-// level shades whose levels packed again read back as the same picture (and give back the file's own
-// bytes where the layout leaves no padding bits), plainly and through the RLE encoder.
+// accepted as a picture in the level shades whose levels packed again read back as the same picture
+// (and give back the file's own bytes where the layout leaves no padding bits), plainly and through
+// the RLE encoder.
 void CheckUnpackBinary(std::span<const std::uint8_t> file, bool rle, int colorCount, int width, int height,
                        const DataLayout& layout) {
     const auto result = UnpackLayers(file, rle, colorCount, width, height, layout);
@@ -396,7 +396,7 @@ void CheckUnpackBinary(std::span<const std::uint8_t> file, bool rle, int colorCo
     Check(UnpackedSizeFor(colorCount, width, height, layout) == expected, "UnpackedSizeFor");
     const bool longerThanAnyExport =
         file.size() > LargestPackedSizeFor(rle, colorCount, width, height, layout);
-    std::optional<std::vector<std::uint8_t>> plain =
+    const std::optional<std::vector<std::uint8_t>> plain =
         rle ? DecodeRle(file)
             : std::optional<std::vector<std::uint8_t>>(std::in_place, file.begin(), file.end());
     const bool sound = plain.has_value() && plain->size() == expected;
@@ -450,7 +450,7 @@ void CheckUnpackText(std::string_view text, std::uint8_t choice) {
     if (!layers) {
         return;
     }
-    Check(symbol.empty() ? equates.empty() : true, "equates read without a symbol");
+    Check(!symbol.empty() || equates.empty(), "equates read without a symbol");
     std::string rewritten;
     for (std::size_t i = 0; i < equates.size(); ++i) {
         if (i > 0) {
@@ -712,7 +712,7 @@ int FuzzUnpack(const std::uint8_t* data, std::size_t size) {
 int FuzzArgumentFiles(const std::uint8_t* data, std::size_t size) {
     // The first piece is the command line, one argument a line; piece k after it is the argument
     // file named "k". Any other name can't be read.
-    std::vector<std::string> pieces =
+    const std::vector<std::string> pieces =
         SplitAt(std::string_view(reinterpret_cast<const char*>(data), size), '\0');
     const std::vector<std::string> args =
         pieces.empty() ? std::vector<std::string>() : SplitAt(pieces[0], '\n');
