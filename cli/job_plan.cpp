@@ -28,10 +28,22 @@ bool IsFolder(const std::string& path) {
     return fs::is_directory(path, error);
 }
 
+// The absolute path the system would reach: its folder's ".." taken after the links before it, as the
+// kernel takes them ("link/../x" is in the folder above the link's target, not beside the link). The
+// last name is kept as given, so a link there stays a link for the writer to follow.
 std::string Absolute(const std::string& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    if (error) {
+        return path;
+    }
+    const fs::path name = absolute.filename();
+    const bool plainName = !name.empty() && name != "." && name != "..";
+    const fs::path resolved = fs::weakly_canonical(plainName ? absolute.parent_path() : absolute, error);
+    if (error) {
+        return absolute.lexically_normal().string();
+    }
+    return (plainName ? resolved / name : resolved).string();
 }
 
 // The output of an input not given its own: the input's name with the output's extension, in the
@@ -132,8 +144,18 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
         Job job;
         job.Input = input;
         job.StreamInput = IsStream(input);
-        const std::string output =
-            options.Output && !intoFolder ? *options.Output : DefaultOutput(options, input, intoFolder);
+        const bool named = options.Output && !intoFolder;
+        if (!options.Output && job.StreamInput) {
+            // A pipe or device has no name to give its output, nor a folder to put it in.
+            return "input " + Escaped(input) + " is a pipe or device: give --output";
+        }
+        const std::string output = named ? *options.Output : DefaultOutput(options, input, intoFolder);
+        std::error_code error;
+        if (!options.Output && fs::exists(fs::symlink_status(output, error))) {
+            // A name the program chose replaces nothing: the file there may be the picture itself.
+            return "the default output " + Escaped(output) + " of " + Escaped(input) +
+                   " exists: give --output to replace it or to choose another name";
+        }
         if (options.Unpack) {
             if (output != StandardStream) {
                 const auto type = PictureTypeFor(output);

@@ -605,9 +605,11 @@ std::string HelpText() {
 Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to the top-left part) into
 2, 4 or 8 gray levels and writes their one-bit layers as assembler text or binary data. An INPUT of
 "-" is standard input (with --output); pipes and terminals are read once, up to 256 MiB.
+Paths are taken as the system takes them: "link/.." is the folder above the link's target.
 
   -o, --output PATH      output file, or a folder for several inputs; "-" is standard output
-                         (default: beside each input, named after it)
+                         (default: beside each input, named after it; such a name never
+                         replaces a file, and a pipe or device input needs --output)
   -f, --format asm|clip|bin|c   asm: the text file; clip: the clipboard text; bin: the binary
                          file; c: a C source (default: bin for a .bin output, asm otherwise)
   -l, --levels 2|4|8     gray levels (default 4)

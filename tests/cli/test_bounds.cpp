@@ -127,6 +127,51 @@ TEST_F(Bounds, AStreamOverTheLimitIsRefusedWithinAboutTheLimitsMemory) {
     EXPECT_LT(children.ru_maxrss, limitKiB) << "KiB";
 }
 
+TEST_F(Bounds, PathsAreTakenAsTheSystemTakesThem) {
+    WriteBmp(Dir / "pic.bmp", MixedPicture(16, 8));
+    WriteBmp(Dir / "logo.bmp", MixedPicture(16, 8));
+    std::filesystem::create_directories(Dir / "art" / "inner");
+    std::filesystem::create_directory_symlink(Dir / "art" / "inner", Dir / "link");
+    // "link/.." is the folder above the link's target, as for every other program.
+    RunResult run = RunConvert({"-q", "-o", Path("link/../x1.asm"), Path("pic.bmp")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(std::filesystem::exists(Dir / "art" / "x1.asm"));
+    EXPECT_FALSE(std::filesystem::exists(Dir / "x1.asm"));
+    run = RunConvert({"-o", Path("link/../x2.asm"), Path("link/../../pic.bmp")});
+    EXPECT_EQ(run.Err, "The file has been successfully exported at " + Path("art/x2.asm") + "\n");
+
+    // A name the program chose replaces nothing: not the picture an export came from, nor an earlier
+    // output. Given with --output (a file or a folder), a name replaces as asked.
+    ASSERT_EQ(RunConvert({"-q", "-f", "bin", "-o", Path("logo.bin"), Path("logo.bmp")}).Status, 0);
+    WriteFile(Path("logo.png"), "the artist's picture");
+    WriteFile(Path("pic.asm"), "an earlier export");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Problem;
+    };
+    const Case refused[] = {
+        {{"--unpack", "-l", "2", "--width", "16", "--height", "8", Path("logo.bin")},
+         "the default output " + Path("logo.png") + " of " + Path("logo.bin") +
+             " exists: give --output to replace it or to choose another name"},
+        {{Path("pic.bmp")},
+         "the default output " + Path("pic.asm") + " of " + Path("pic.bmp") +
+             " exists: give --output to replace it or to choose another name"},
+        // A pipe or device names no output.
+        {{"/dev/stdin"}, "input /dev/stdin is a pipe or device: give --output"},
+        {{"/dev/zero", Path("pic.bmp")}, "input /dev/zero is a pipe or device: give --output"},
+    };
+    for (const Case& c : refused) {
+        run = RunConvert(c.Args);
+        EXPECT_EQ(run.Status, 2) << c.Problem;
+        EXPECT_EQ(run.Err, Usage(c.Problem));
+    }
+    EXPECT_EQ(ReadFile(Path("logo.png")), "the artist's picture");
+    EXPECT_EQ(ReadFile(Path("pic.asm")), "an earlier export");
+    EXPECT_EQ(RunConvert({"-q", "-o", Path("pic.asm"), Path("pic.bmp")}).Status, 0);
+    EXPECT_EQ(RunConvert({"-q", "-o", Dir.string(), Path("pic.bmp"), Path("logo.bmp")}).Status, 0);
+    EXPECT_NE(ReadFile(Path("pic.asm")), "an earlier export");
+}
+
 TEST(Escaped, SpellsOutEveryControlCharacterTheTerminalWouldObey) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain name.png", "plain name.png"},

@@ -15,7 +15,14 @@ TEST_F(Driver, LongBatchOnATerminalShowsAProgressLineAndClearsIt) {
         options.Inputs.push_back(Path(std::string(name) + ".bmp"));
     }
     const std::string lastMessage = "The file has been successfully exported at " + Path("d.asm") + "\n";
+    // A default output name never replaces a file: each run starts without the last one's outputs.
+    const auto removeOutputs = [&] {
+        for (const char* name : {"a", "b", "c", "d"}) {
+            std::filesystem::remove(Dir / (std::string(name) + ".asm"));
+        }
+    };
     for (const bool terminal : {true, false}) {
+        removeOutputs();
         cli::StringOutput out;
         cli::StringOutput err;
         cli::DriverStreams streams{out, err, terminal};
@@ -36,6 +43,7 @@ TEST_F(Driver, LongBatchOnATerminalShowsAProgressLineAndClearsIt) {
     // A short or a quiet batch shows none, even on a terminal.
     options.Inputs.resize(3);
     options.Quiet = true;
+    removeOutputs();
     cli::StringOutput out;
     cli::StringOutput err;
     cli::DriverStreams streams{out, err, true};
