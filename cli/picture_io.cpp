@@ -1,7 +1,8 @@
 #include "cli/picture_io.h"
 
 #include "pictures/bitmap_writer.h"
-#include "pictures/png_library.h"
+
+#include <png.h>
 
 #include <csetjmp>
 #include <new>
@@ -11,7 +12,7 @@ namespace dithora::cli {
 namespace {
 
 void PngError(png_structp png, png_const_charp) {
-    dithora::Png().png_longjmp(png, 1);
+    png_longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
 
@@ -27,13 +28,13 @@ struct PngWriter {
     PngWriter& operator=(const PngWriter&) = delete;
     ~PngWriter() {
         if (Png != nullptr) {
-            dithora::Png().png_destroy_write_struct(&Png, Info != nullptr ? &Info : nullptr);
+            png_destroy_write_struct(&Png, Info != nullptr ? &Info : nullptr);
         }
     }
 };
 
 void PngAppend(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(dithora::Png().png_get_io_ptr(png));
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
     bool appended = true;
     try {
         out->insert(out->end(), data, data + length);
@@ -41,42 +42,40 @@ void PngAppend(png_structp png, png_bytep data, png_size_t length) {
         appended = false;
     }
     if (!appended) {
-        dithora::Png().png_error(png, "out of memory");
+        png_error(png, "out of memory");
     }
 }
 
 void PngFlush(png_structp) {}
 
 bool WritePng(PngWriter& writer, const TBitmap& bitmap) {
-    const PngLibrary& png = Png();
-    if (setjmp(PngJumpBuffer(writer.Png))) {
+    if (setjmp(png_jmpbuf(writer.Png))) {
         return false;
     }
-    png.png_set_write_fn(writer.Png, writer.Out, PngAppend, PngFlush);
-    png.png_set_IHDR(writer.Png, writer.Info, static_cast<png_uint_32>(bitmap.Width()),
+    png_set_write_fn(writer.Png, writer.Out, PngAppend, PngFlush);
+    png_set_IHDR(writer.Png, writer.Info, static_cast<png_uint_32>(bitmap.Width()),
                      static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png.png_write_info(writer.Png, writer.Info);
-    png.png_set_bgr(writer.Png); // our rows are blue, green, red
+    png_write_info(writer.Png, writer.Info);
+    png_set_bgr(writer.Png); // our rows are blue, green, red
     for (int y = 0; y < bitmap.Height(); ++y) {
-        png.png_write_row(writer.Png, bitmap.ScanLine(y));
+        png_write_row(writer.Png, bitmap.ScanLine(y));
     }
-    png.png_write_end(writer.Png, nullptr);
+    png_write_end(writer.Png, nullptr);
     return true;
 }
 
 } // namespace
 
 std::vector<std::uint8_t> EncodePng(const TBitmap& bitmap) {
-    const PngLibrary& png = Png(); // first, so that a missing libpng is reported as such
     std::vector<std::uint8_t> out;
     PngWriter writer;
     writer.Out = &out;
-    writer.Png = png.png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (writer.Png == nullptr) {
         throw std::bad_alloc();
     }
-    writer.Info = png.png_create_info_struct(writer.Png);
+    writer.Info = png_create_info_struct(writer.Png);
     if (writer.Info == nullptr || !WritePng(writer, bitmap)) {
         throw std::bad_alloc();
     }

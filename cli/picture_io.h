@@ -11,8 +11,7 @@
 
 namespace dithora::cli {
 
-// A 24-bit RGB PNG of the bitmap. Throws std::bad_alloc if memory runs out, ECodecUnavailable
-// (pictures/vcl_errors.h) when libpng can't be loaded.
+// A 24-bit RGB PNG of the bitmap. Throws std::bad_alloc if memory runs out.
 std::vector<std::uint8_t> EncodePng(const TBitmap& bitmap);
 // PNG or BMP bytes of the bitmap.
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, PictureFileType type);

@@ -1,9 +1,10 @@
 // GIF through giflib: the first frame only, placed on the logical screen. Pixels the frame doesn't
 // cover and the frame's transparent colour are shown over white, like transparent PNG pixels.
 
-#include "pictures/gif_library.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/vcl_errors.h"
+
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,7 @@ struct GifReader {
     ~GifReader() {
         if (Gif != nullptr) {
             int ignored = 0;
-            dithora::Gif().DGifCloseFile(Gif, &ignored);
+            DGifCloseFile(Gif, &ignored);
         }
     }
 };
@@ -46,11 +47,10 @@ void Check(int result) {
 // Skips extension blocks up to the first image; returns the transparent colour index the frame's
 // graphic control extension names, or -1.
 int SkipToFirstImage(GifFileType* gif) {
-    const GifLibrary& gifs = Gif();
     int transparent = -1;
     while (true) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        Check(gifs.DGifGetRecordType(gif, &type));
+        Check(DGifGetRecordType(gif, &type));
         if (type == IMAGE_DESC_RECORD_TYPE) {
             return transparent;
         }
@@ -59,13 +59,13 @@ int SkipToFirstImage(GifFileType* gif) {
         }
         int code = 0;
         GifByteType* block = nullptr;
-        Check(gifs.DGifGetExtension(gif, &code, &block));
+        Check(DGifGetExtension(gif, &code, &block));
         // block[0] is the block's length; a graphic control block is flags, delay (2), index.
         if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
             transparent = (block[1] & 1) != 0 ? block[4] : -1;
         }
         while (block != nullptr) {
-            Check(gifs.DGifGetExtensionNext(gif, &block));
+            Check(DGifGetExtensionNext(gif, &block));
         }
     }
 }
@@ -73,16 +73,15 @@ int SkipToFirstImage(GifFileType* gif) {
 } // namespace
 
 TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
-    const GifLibrary& gifs = Gif(); // first, so that a missing giflib is reported as such
     GifReader reader;
     int error = 0;
-    reader.Gif = gifs.DGifOpen(&source, GifRead, &error);
+    reader.Gif = DGifOpen(&source, GifRead, &error);
     if (reader.Gif == nullptr) {
         throw EInvalidGraphic();
     }
     GifFileType* gif = reader.Gif;
     const int transparent = SkipToFirstImage(gif);
-    Check(gifs.DGifGetImageDesc(gif));
+    Check(DGifGetImageDesc(gif));
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colors == nullptr || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
@@ -118,7 +117,7 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
     const int firstX = frame.Left;
     const int lastX = std::min(bitmap.Width(), frame.Left + frame.Width); // exclusive
     for (const int row : order) {
-        Check(gifs.DGifGetLine(gif, line.data(), frame.Width));
+        Check(DGifGetLine(gif, line.data(), frame.Width));
         const int y = frame.Top + row;
         if (y >= bitmap.Height()) {
             continue;

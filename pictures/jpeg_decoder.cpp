@@ -3,9 +3,14 @@
 // progressive file holds the coefficients of the whole picture while it decodes; that memory and the
 // number of scans are bounded, each with its own message.
 
-#include "pictures/jpeg_library.h"
 #include "pictures/picture_decoders.h"
 #include "pictures/vcl_errors.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include <jerror.h>
 
@@ -124,7 +129,7 @@ struct JpegReader {
     JpegReader& operator=(const JpegReader&) = delete;
     ~JpegReader() {
         if (Created) {
-            Jpeg().jpeg_destroy_decompress(&Info);
+            jpeg_destroy_decompress(&Info);
         }
     }
 };
@@ -133,16 +138,15 @@ struct JpegReader {
 enum class JpegOutput { Bgr, InvertedCmyk };
 
 bool ReadJpegHeader(JpegReader& reader, JpegOutput& output) {
-    const JpegLibrary& jpeg = Jpeg();
     if (setjmp(reader.Error.Jump)) {
         return false;
     }
-    jpeg.jpeg_CreateDecompress(&reader.Info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+    jpeg_CreateDecompress(&reader.Info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     reader.Created = true;
     reader.Info.mem->max_memory_to_use = MaxJpegDecoderMemory;
     reader.Info.progress = &reader.Progress;
     reader.Info.src = &reader.Source.Base;
-    jpeg.jpeg_read_header(&reader.Info, TRUE);
+    jpeg_read_header(&reader.Info, TRUE);
     if (reader.Info.jpeg_color_space == JCS_CMYK || reader.Info.jpeg_color_space == JCS_YCCK) {
         // libjpeg turns YCCK into CMYK but not CMYK into RGB; that step is ours. The inks are taken
         // as Adobe's applications store them, inverted (0 is full ink), with or without Adobe's
@@ -158,11 +162,10 @@ bool ReadJpegHeader(JpegReader& reader, JpegOutput& output) {
 }
 
 bool StartJpeg(JpegReader& reader, int keptWidth) {
-    const JpegLibrary& jpeg = Jpeg();
     if (setjmp(reader.Error.Jump)) {
         return false;
     }
-    jpeg.jpeg_start_decompress(&reader.Info);
+    jpeg_start_decompress(&reader.Info);
     // Upsampled colour at a crop's right edge repeats the edge's samples rather than reading its
     // neighbours, so the crop keeps a margin of two iMCUs beyond the kept part: the kept pixels are
     // then exactly those of the whole picture.
@@ -170,7 +173,7 @@ bool StartJpeg(JpegReader& reader, int keptWidth) {
     if (static_cast<int>(reader.Info.output_width) > keptWidth + margin && keptWidth > 0) {
         JDIMENSION offset = 0;
         JDIMENSION width = static_cast<JDIMENSION>(keptWidth + margin);
-        jpeg.jpeg_crop_scanline(&reader.Info, &offset, &width);
+        jpeg_crop_scanline(&reader.Info, &offset, &width);
     }
     return true;
 }
@@ -196,14 +199,13 @@ void CmykRowToBgr(const std::uint8_t* from, std::uint8_t* to, int width) {
 }
 
 bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer, TBitmap& bitmap) {
-    const JpegLibrary& jpeg = Jpeg();
     if (setjmp(reader.Error.Jump)) {
         return false;
     }
     const int width = bitmap.Width();
     JSAMPROW row = rowBuffer;
     for (int y = 0; y < bitmap.Height(); ++y) {
-        if (jpeg.jpeg_read_scanlines(&reader.Info, &row, 1) != 1) {
+        if (jpeg_read_scanlines(&reader.Info, &row, 1) != 1) {
             return false;
         }
         if (output == JpegOutput::Bgr) {
@@ -214,7 +216,7 @@ bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer
         }
     }
     // The rows below the kept part are never decoded.
-    jpeg.jpeg_abort_decompress(&reader.Info);
+    jpeg_abort_decompress(&reader.Info);
     return true;
 }
 
@@ -232,9 +234,8 @@ bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer
 } // namespace
 
 TBitmap DecodeJpeg(ByteSource& source, int maxWidth, int maxHeight) {
-    const JpegLibrary& jpeg = Jpeg(); // first, so that a missing libjpeg is reported as such
     JpegReader reader;
-    reader.Info.err = jpeg.jpeg_std_error(&reader.Error.Base);
+    reader.Info.err = jpeg_std_error(&reader.Error.Base);
     reader.Error.Base.error_exit = JpegErrorExit;
     reader.Error.Base.emit_message = JpegEmitMessage;
     reader.Error.Base.output_message = JpegOutputMessage;
@@ -243,7 +244,7 @@ TBitmap DecodeJpeg(ByteSource& source, int maxWidth, int maxHeight) {
     reader.Source.Base.init_source = JpegInitSource;
     reader.Source.Base.fill_input_buffer = JpegFill;
     reader.Source.Base.skip_input_data = JpegSkip;
-    reader.Source.Base.resync_to_restart = jpeg.jpeg_resync_to_restart;
+    reader.Source.Base.resync_to_restart = jpeg_resync_to_restart;
     reader.Source.Base.term_source = JpegTermSource;
     JpegOutput output = JpegOutput::Bgr;
     if (!ReadJpegHeader(reader, output)) {

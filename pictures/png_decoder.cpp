@@ -2,9 +2,10 @@
 // transparency (an alpha channel or tRNS) alpha too, then is shown over white.
 
 #include "pictures/picture_decoders.h"
-#include "pictures/png_library.h"
 #include "pictures/png_narrowed.h"
 #include "pictures/vcl_errors.h"
+
+#include <png.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -32,19 +33,19 @@ struct PngReader {
     PngReader& operator=(const PngReader&) = delete;
     ~PngReader() {
         if (Png != nullptr) {
-            dithora::Png().png_destroy_read_struct(&Png, Info != nullptr ? &Info : nullptr, nullptr);
+            png_destroy_read_struct(&Png, Info != nullptr ? &Info : nullptr, nullptr);
         }
     }
 };
 
 void PngError(png_structp png, png_const_charp) {
-    Png().png_longjmp(png, 1);
+    png_longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
 
 // No exception may cross libpng's C frames: a failed or short read becomes libpng's own error.
 void PngRead(png_structp png, png_bytep data, png_size_t length) {
-    auto* source = static_cast<ByteSource*>(Png().png_get_io_ptr(png));
+    auto* source = static_cast<ByteSource*>(png_get_io_ptr(png));
     std::size_t got = 0;
     try {
         got = source->Read(data, length);
@@ -52,7 +53,7 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
         got = 0;
     }
     if (got != length) {
-        Png().png_error(png, "read error");
+        png_error(png, "read error");
     }
 }
 
@@ -68,33 +69,32 @@ struct PngLayout {
 };
 
 bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
-    const PngLibrary& png = Png();
-    if (setjmp(PngJumpBuffer(reader.Png))) {
+    if (setjmp(png_jmpbuf(reader.Png))) {
         return false;
     }
-    png.png_set_read_fn(reader.Png, reader.Source, PngRead);
-    png.png_read_info(reader.Png, reader.Info);
+    png_set_read_fn(reader.Png, reader.Source, PngRead);
+    png_read_info(reader.Png, reader.Info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
     int interlace = 0;
-    png.png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
+    png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
                      nullptr);
     // Palettes and gray expanded, 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535),
     // tRNS made an alpha channel. Without alpha the rows come out as the bitmap's own.
-    png.png_set_expand(reader.Png);
-    png.png_set_scale_16(reader.Png);
-    png.png_set_gray_to_rgb(reader.Png);
-    png.png_set_bgr(reader.Png);
-    png.png_set_interlace_handling(reader.Png);
-    png.png_read_update_info(reader.Png, reader.Info);
+    png_set_expand(reader.Png);
+    png_set_scale_16(reader.Png);
+    png_set_gray_to_rgb(reader.Png);
+    png_set_bgr(reader.Png);
+    png_set_interlace_handling(reader.Png);
+    png_read_update_info(reader.Png, reader.Info);
     layout.Width = width;
     layout.Height = height;
     layout.Interlaced = interlace != PNG_INTERLACE_NONE;
     layout.BitDepth = bitDepth;
     layout.ColorType = colorType;
-    layout.RowBytes = png.png_get_rowbytes(reader.Png, reader.Info);
+    layout.RowBytes = png_get_rowbytes(reader.Png, reader.Info);
     const std::uint64_t pixels = width;
     layout.PixelBytes = layout.RowBytes == 3 * pixels ? 3 : layout.RowBytes == 4 * pixels ? 4 : 0;
     return true;
@@ -104,8 +104,7 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
 // covers the whole picture, so all rows are read into rows[].
 bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* rowBuffer, png_bytep* rows,
                    TBitmap& bitmap) {
-    const PngLibrary& png = Png();
-    if (setjmp(PngJumpBuffer(reader.Png))) {
+    if (setjmp(png_jmpbuf(reader.Png))) {
         return false;
     }
     const auto keep = [&](const std::uint8_t* row, int y) {
@@ -116,7 +115,7 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
         }
     };
     if (layout.Interlaced) {
-        png.png_read_image(reader.Png, rows);
+        png_read_image(reader.Png, rows);
         for (int y = 0; y < bitmap.Height(); ++y) {
             keep(rows[y], y);
         }
@@ -126,7 +125,7 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
             layout.PixelBytes == 3 && layout.Width == static_cast<std::uint32_t>(bitmap.Width());
         for (int y = 0; y < bitmap.Height(); ++y) {
             std::uint8_t* row = direct ? bitmap.ScanLine(y) : rowBuffer;
-            png.png_read_row(reader.Png, row, nullptr);
+            png_read_row(reader.Png, row, nullptr);
             keep(row, y);
         }
     }
@@ -136,14 +135,13 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
 } // namespace
 
 TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
-    const PngLibrary& png = Png(); // first, so that a missing libpng is reported as such
     PngReader reader;
     reader.Source = &source;
-    reader.Png = png.png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (reader.Png == nullptr) {
         throw EInvalidGraphic();
     }
-    reader.Info = png.png_create_info_struct(reader.Png);
+    reader.Info = png_create_info_struct(reader.Png);
     if (reader.Info == nullptr) {
         throw EInvalidGraphic();
     }
@@ -151,11 +149,11 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
     // could only be checked at its end, which the decoder reaches only when it keeps the last row;
     // worked out for every inflated byte (the whole width of each row read), it cost a third of
     // loading the top of a wide picture.
-    png.png_set_option(reader.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_set_option(reader.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // Of the ancillary chunks only tRNS changes the pixels we make; the others (text, colour profiles,
     // gamma) are skipped unread. Read, each would have libpng allocate and clear the length it claims
     // before finding whether the file holds it: up to 2 GiB for a file of a few hundred bytes.
-    png.png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngLayout layout;
     if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 || layout.PixelBytes == 0 ||
         layout.RowBytes > MaxPngRowBytes) {

@@ -1,7 +1,9 @@
 #include "pictures/png_narrowed.h"
 
-#include "pictures/png_library.h"
 #include "pictures/vcl_errors.h"
+
+#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -56,12 +58,11 @@ void ReadExactly(ByteSource& source, std::uint8_t* to, std::size_t count) {
 
 // Appends a chunk of the given type and data with its checksum.
 void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-    const PngLibrary& png = Png();
     PutBe32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = png.crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
+    const uLong crc = crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
     PutBe32(out, static_cast<std::uint32_t>(crc));
 }
 
@@ -93,7 +94,7 @@ public:
             }
             const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(n, BlockBytes - inBlock));
             out_.insert(out_.end(), bytes, bytes + step);
-            adler_ = Png().adler32(adler_, bytes, static_cast<uInt>(step));
+            adler_ = adler32(adler_, bytes, static_cast<uInt>(step));
             written_ += step;
             bytes += step;
             n -= step;
@@ -103,7 +104,7 @@ public:
     // After the total has been appended.
     void Finish() {
         PutBe32(out_, static_cast<std::uint32_t>(adler_));
-        const uLong crc = Png().crc32(0, out_.data() + typeAt_, static_cast<uInt>(out_.size() - typeAt_));
+        const uLong crc = crc32(0, out_.data() + typeAt_, static_cast<uInt>(out_.size() - typeAt_));
         PutBe32(out_, static_cast<std::uint32_t>(crc));
     }
 
@@ -121,13 +122,13 @@ class KeptRows {
 public:
     KeptRows(std::uint64_t fullRow, std::uint64_t keptRow, std::uint32_t rows, StoredIdat& kept)
         : fullRow_(fullRow), keptRow_(keptRow), need_(fullRow * rows), kept_(kept) {
-        if (Png().inflateInit_(&stream_, ZLIB_VERSION, static_cast<int>(sizeof stream_)) != Z_OK) {
+        if (inflateInit_(&stream_, ZLIB_VERSION, static_cast<int>(sizeof stream_)) != Z_OK) {
             throw EInvalidGraphic();
         }
         // Left to the chunk checksums, as libpng is told to (png_decoder.cpp).
-        Png().inflateValidate(&stream_, 0);
+        inflateValidate(&stream_, 0);
     }
-    ~KeptRows() { Png().inflateEnd(&stream_); }
+    ~KeptRows() { inflateEnd(&stream_); }
     KeptRows(const KeptRows&) = delete;
     KeptRows& operator=(const KeptRows&) = delete;
 
@@ -137,11 +138,11 @@ public:
         std::vector<std::uint8_t> inflated(PieceBytes);
         while (true) {
             static constexpr std::array<std::uint8_t, 4> idat{'I', 'D', 'A', 'T'};
-            uLong crc = Png().crc32(0, idat.data(), 4);
+            uLong crc = crc32(0, idat.data(), 4);
             for (std::uint32_t left = length; left > 0;) {
                 const std::size_t n = std::min<std::size_t>(left, piece.size());
                 ReadExactly(source, piece.data(), n);
-                crc = Png().crc32(crc, piece.data(), static_cast<uInt>(n));
+                crc = crc32(crc, piece.data(), static_cast<uInt>(n));
                 left -= static_cast<std::uint32_t>(n);
                 if (left == 0) {
                     std::array<std::uint8_t, 4> stored{};
@@ -172,7 +173,7 @@ private:
         while (stream_.avail_in > 0) {
             stream_.next_out = inflated.data();
             stream_.avail_out = static_cast<uInt>(std::min<std::uint64_t>(inflated.size(), need_ - done_));
-            const int status = Png().inflate(&stream_, Z_NO_FLUSH);
+            const int status = inflate(&stream_, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
                 throw EInvalidGraphic();
             }

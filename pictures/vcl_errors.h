@@ -63,12 +63,4 @@ public:
     EJpegScanLimit() : ELimitExceeded("JPEG image has more than 100 scans") {}
 };
 
-// A picture codec library (libpng, libjpeg, giflib) that can't be loaded, or lacks a function:
-// "PNG pictures need libpng16.so.16, which can't be loaded: <the dynamic loader's reason>", or
-// "PNG pictures need png_read_row of libpng16.so.16, which can't be found: <the reason>".
-class ECodecUnavailable : public Exception {
-public:
-    using Exception::Exception;
-};
-
 } // namespace dithora

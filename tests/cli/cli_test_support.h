@@ -133,10 +133,6 @@ struct RunResult {
 struct RunSettings {
     std::optional<fs::path> WorkingDir;
     std::optional<rlim_t> FileSizeLimit; // bytes a file may grow to
-    // Searched first for shared libraries (LD_LIBRARY_PATH).
-    std::optional<fs::path> LibraryPath = std::nullopt;
-    // The build's own dithora-convert, or another build of it.
-    std::string Program = DITHORA_CONVERT_PATH;
     // Opened for writing as the program's standard output instead of a file the result reads.
     std::optional<fs::path> StandardOutput = std::nullopt;
     // Files the program may hold open (ulimit -n); it then starts with only its three streams open.
@@ -145,9 +141,9 @@ struct RunSettings {
     std::optional<uid_t> User = std::nullopt;
 };
 
-// In a forked child: replaces it with dithora-convert (or program) run on args; never returns.
-[[noreturn]] inline void ExecConvert(const std::vector<std::string>& args,
-                                     std::string program = DITHORA_CONVERT_PATH) {
+// In a forked child: replaces it with dithora-convert run on args; never returns.
+[[noreturn]] inline void ExecConvert(const std::vector<std::string>& args) {
+    std::string program = DITHORA_CONVERT_PATH;
     std::vector<char*> argv;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
@@ -189,10 +185,7 @@ inline RunResult RunConvert(const std::vector<std::string>& args, const RunSetti
         if (settings.User && (::setgid(*settings.User) != 0 || ::setuid(*settings.User) != 0)) {
             ::_exit(127);
         }
-        if (settings.LibraryPath) {
-            ::setenv("LD_LIBRARY_PATH", settings.LibraryPath->c_str(), 1);
-        }
-        ExecConvert(args, settings.Program);
+        ExecConvert(args);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

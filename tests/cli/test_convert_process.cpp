@@ -308,57 +308,6 @@ TEST_F(Convert, PreviewIsTheDestinationImage) {
     EXPECT_TRUE(*png == converted->Destination);
 }
 
-// The installed dithora-convert opens the codec libraries only for the pictures that need them. With
-// each one shadowed by a broken file where the dynamic loader looks first, a BMP still converts (with
-// a BMP preview too), and a PNG, JPEG or GIF input, or a PNG preview, fails naming the library it
-// needs. The inputs are only the formats' signatures: the library is opened before anything past
-// them is read.
-TEST_F(Convert, CodecLibrariesAreOpenedOnlyForThePicturesThatNeedThem) {
-    const fs::path libraries = Dir / "libraries";
-    fs::create_directory(libraries);
-    for (const std::string soName : {DITHORA_PNG_SONAME, DITHORA_JPEG_SONAME, DITHORA_GIF_SONAME}) {
-        WriteFile(libraries / soName, std::string("not a shared library"));
-    }
-    WriteBmp(Path("in.bmp"), SixteenByTwo());
-    WriteFile(Path("in.png"), std::string("\x89PNG\r\n\x1A\n", 8));
-    WriteFile(Path("in.jpg"), std::string("\xFF\xD8\xFF\xE0", 4));
-    WriteFile(Path("in.gif"), std::string("GIF89a"));
-    const std::string png =
-        std::string("PNG pictures need ") + DITHORA_PNG_SONAME + ", which can't be loaded: ";
-    struct Case {
-        std::vector<std::string> Args;
-        std::string Message; // the start of the line on standard error; none when it converts
-    };
-    const Case cases[] = {
-        {{"in.bmp"}, ""},
-        {{"--preview", "p.bmp", "in.bmp"}, ""},
-        {{"in.png"}, "in.png: " + png},
-        {{"in.jpg"},
-         std::string("in.jpg: JPEG pictures need ") + DITHORA_JPEG_SONAME + ", which can't be loaded: "},
-        {{"in.gif"},
-         std::string("in.gif: GIF pictures need ") + DITHORA_GIF_SONAME + ", which can't be loaded: "},
-        {{"--preview", "p.png", "in.bmp"}, "in.bmp: " + png},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> args{"-q", "-l", "2", "-f", "bin", "-o", "out.bin"};
-        args.insert(args.end(), c.Args.begin(), c.Args.end());
-        const RunResult run = RunConvert(args, {Dir, {}, libraries, DITHORA_INSTALLED_CONVERT_PATH});
-        const std::string shown = c.Args.back() + " " + c.Args.front();
-        if (c.Message.empty()) {
-            EXPECT_EQ(run.Status, 0) << shown << ": " << run.Err;
-            EXPECT_EQ(ReadFile(Path("out.bin")), std::string("\x00\xFF\x0F\xF0", 4)) << shown;
-        } else {
-            EXPECT_EQ(run.Status, 1) << shown;
-            EXPECT_EQ(run.Err.substr(0, c.Message.size()), c.Message) << shown;
-            // The dynamic loader's reason names the file it found.
-            EXPECT_NE(run.Err.find((libraries / "").string(), c.Message.size()), std::string::npos)
-                << run.Err;
-            EXPECT_FALSE(fs::exists(Path("out.bin"))) << shown;
-        }
-        fs::remove(Path("out.bin"));
-    }
-}
-
 // --dither none is the conversion without the option, byte for byte; every other mode gives what the
 // conversion with that mode gives, in the export and in the preview.
 TEST_F(Convert, DitherModesReachTheExportAndThePreview) {

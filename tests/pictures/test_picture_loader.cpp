@@ -5,7 +5,6 @@
 #include "pictures/bitmap_writer.h"
 #include "pictures/byte_source.h"
 #include "pictures/picture_loader.h"
-#include "pictures/shared_library.h"
 #include "pictures/vcl_errors.h"
 #include "png_chunks.h"
 #include "tests/support/bmp_bytes.h"
@@ -394,44 +393,6 @@ TEST(PictureLoader, MissingFileOrFolderCannotBeOpened) {
     EXPECT_EQ(ErrorOf(dir.PathOf("missing.png")), "Cannot open file " + dir.PathOf("missing.png"));
     std::filesystem::create_directory(dir.PathOf("folder.png"));
     EXPECT_EQ(ErrorOf(dir.PathOf("folder.png")), "Cannot open file " + dir.PathOf("folder.png"));
-}
-
-// The codecs' libraries are opened by name when a picture first needs them. A library that can't be
-// opened, or lacks a function, is reported with the loader's reason; one that is there gives
-// functions that work.
-TEST(SharedLibrary, GivesItsFunctionsOrSaysWhatIsMissing) {
-    const SharedLibrary libc("Tests", "libc.so.6");
-    std::size_t (*length)(const char*) = nullptr;
-    libc.Take(length, "strlen");
-    ASSERT_NE(length, nullptr);
-    EXPECT_EQ(length("four"), 4u);
-
-    struct Case {
-        std::function<void()> Open;
-        std::string Message;  // the text before the loader's reason
-        std::string InReason; // a part of the loader's reason
-    };
-    const Case cases[] = {
-        {[] { SharedLibrary("GIF pictures", "libdithora-absent.so.3"); },
-         "GIF pictures need libdithora-absent.so.3, which can't be loaded: ",
-         "libdithora-absent.so.3: cannot open shared object file"},
-        {[&] {
-             void (*absent)() = nullptr;
-             libc.Take(absent, "dithora_absent_function");
-         },
-         "Tests need dithora_absent_function of libc.so.6, which can't be found: ",
-         "undefined symbol: dithora_absent_function"},
-    };
-    for (const Case& c : cases) {
-        try {
-            c.Open();
-            ADD_FAILURE() << "no exception; expected: " << c.Message;
-        } catch (const ECodecUnavailable& error) {
-            const std::string text = error.what();
-            EXPECT_EQ(text.substr(0, c.Message.size()), c.Message);
-            EXPECT_NE(text.find(c.InReason, c.Message.size()), std::string::npos) << text;
-        }
-    }
 }
 
 } // namespace
