@@ -54,8 +54,8 @@ bool WritePng(PngWriter& writer, const TBitmap& bitmap) {
     }
     png_set_write_fn(writer.Png, writer.Out, PngAppend, PngFlush);
     png_set_IHDR(writer.Png, writer.Info, static_cast<png_uint_32>(bitmap.Width()),
-                     static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(writer.Png, writer.Info);
     png_set_bgr(writer.Png); // our rows are blue, green, red
     for (int y = 0; y < bitmap.Height(); ++y) {

@@ -80,7 +80,7 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
     int colorType = 0;
     int interlace = 0;
     png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
-                     nullptr);
+                 nullptr);
     // Palettes and gray expanded, 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535),
     // tRNS made an alpha channel. Without alpha the rows come out as the bitmap's own.
     png_set_expand(reader.Png);

@@ -9,11 +9,11 @@
 #                          (GraphicsMagick has no -posterize; two bits a sample are the four gray levels)
 #     netpbm               bmptopnm in.bmp | ppmtopgm | pamdepth 3 > out.pgm
 #   a batch of 1000 pictures (copies of the one picture) in one process, binary exports into a folder
-#   that holds the last round's, per picture, against gm mogrify on both cores: two processes of 500
-#   pictures each, at once, each on one thread (OMP_NUM_THREADS=1; OpenMP threads on top of two
-#   processes only contend for the two cores and make gm several times slower). dithora-convert's batch
-#   uses its own threads, and flushes every file and syncs the folder before it reports; gm syncs
-#   nothing.
+#   that holds the last round's, per picture, against gm mogrify on all cores: one process a core
+#   (`nproc`), each on its share of the pictures, all at once, each on one thread (OMP_NUM_THREADS=1;
+#   OpenMP threads on top of a process a core only contend for the cores and make gm several times
+#   slower). dithora-convert's batch uses its own threads, and flushes every file and syncs the folder
+#   before it reports; gm syncs nothing.
 #
 # Wall time is the median over rounds of the ratio (theirs / ours); peak memory is the maximum resident
 # set of the whole process (pipelines: the largest member). The machine's load is printed with them.
@@ -103,10 +103,12 @@ times, peaks = alternate(single, rounds)
 report(times, peaks, "dithora-convert")
 
 inputs = sorted(f"batch/{f}" for f in os.listdir("batch"))
+cores = os.cpu_count()
+shares = [inputs[i::cores] for i in range(cores)]
 batch = {
     "dithora-convert batch": [f"{build}/dithora-convert", "-q", "-l", "4", "-f", "bin", "-o", "ours-out/"] + inputs,
-    "gm mogrify, 2 at once": [["env", "OMP_NUM_THREADS=1", "gm", "mogrify", "-output-directory", "gm-out", "-create-directories", "-colorspace", "Gray",
-                               "-operator", "All", "Depth", "2"] + half for half in (inputs[:500], inputs[500:])],
+    f"gm mogrify, {cores} at once": [["env", "OMP_NUM_THREADS=1", "gm", "mogrify", "-output-directory", "gm-out", "-create-directories", "-colorspace", "Gray",
+                               "-operator", "All", "Depth", "2"] + share for share in shares],
 }
 batch_rounds = max(3, rounds // 3)
 print(f"batch of {len(inputs)} pictures, per picture, {batch_rounds} rounds:")

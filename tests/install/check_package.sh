@@ -25,8 +25,7 @@ arch=$(dpkg --print-architecture)
 deb=$scratch/out/dithora_${version}_${arch}.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); CPack wrote: $(ls "$scratch/out")"
 
-# The dependencies dpkg-shlibdeps computed from the programs' libraries, and the picture codecs the
-# programs open only when a picture needs them.
+# The dependencies dpkg-shlibdeps computed from the programs' libraries, the picture codecs among them.
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libpng16-16 libjpeg62-turbo libgif7 libc6; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
