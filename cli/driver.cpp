@@ -1,6 +1,6 @@
 #include "cli/driver.h"
 
-#include "cli/escape.h"
+#include "file_writing/escape.h"
 #include "cli/file_output.h"
 #include "cli/open_files.h"
 #include "cli/job_plan.h"

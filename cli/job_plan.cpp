@@ -1,6 +1,6 @@
 #include "cli/job_plan.h"
 
-#include "cli/escape.h"
+#include "file_writing/escape.h"
 #include "file_writing/file_writer.h"
 
 #include <filesystem>
@@ -168,7 +168,7 @@ std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
             job.Format = options.Format.value_or(DefaultFormatFor(output));
             if (job.Format == OutputFormat::Bin && (options.Symbol || options.FinalNewline)) {
                 return std::string(options.Symbol ? "--symbol" : "--final-newline") +
-                       " has no meaning for the binary output " + output + ": give --format asm, clip or c";
+                       " has no meaning for the binary output " + Escaped(output) + ": give --format asm, clip or c";
             }
         }
         job.Output = output == StandardStream ? output : Absolute(output);

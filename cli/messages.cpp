@@ -1,6 +1,6 @@
 #include "cli/messages.h"
 
-#include "cli/escape.h"
+#include "file_writing/escape.h"
 #include "cli/options.h"
 
 namespace dithora::cli {

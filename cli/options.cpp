@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "cli/escape.h"
+#include "file_writing/escape.h"
 #include "core/conversion_state.h"
 #include "core/picture_placement.h"
 #include "core/quantiser.h"

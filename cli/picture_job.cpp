@@ -1,6 +1,6 @@
 #include "cli/picture_job.h"
 
-#include "cli/escape.h"
+#include "file_writing/escape.h"
 #include "cli/layer_check.h"
 #include "cli/picture_io.h"
 #include "core/picture_placement.h"

@@ -1,5 +1,7 @@
 #include "ui/command_line.h"
 
+#include "file_writing/escape.h"
+
 namespace dithora {
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
@@ -16,7 +18,7 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             // The first bad argument is the one reported.
             if (parsed.Error.empty()) {
-                parsed.Error = "unknown option '" + arg + "'";
+                parsed.Error = "unknown option '" + Escaped(arg) + "'";
             }
         } else {
             pictures.push_back(arg);

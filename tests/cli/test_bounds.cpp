@@ -1,7 +1,7 @@
 // What a hostile input may cost: inputs whose size or content claims far more than the command asks
 // for are refused after reading no more than the command can use.
 
-#include "cli/escape.h"
+#include "file_writing/escape.h"
 #include "cli/options.h"
 #include "cli_test_support.h"
 #include "tests/support/scratch_folder.h"
@@ -192,7 +192,7 @@ TEST(Escaped, SpellsOutEveryControlCharacterTheTerminalWouldObey) {
         {"\xe2\x82", "\xe2\\x82"},
     };
     for (const auto& [given, shown] : cases) {
-        EXPECT_EQ(cli::Escaped(given), shown) << given;
+        EXPECT_EQ(Escaped(given), shown) << given;
     }
 }
 

@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{
             "HelpAfterError", {"--bogus", "--help"}, true, false, std::nullopt, "unknown option '--bogus'"},
         ArgumentsCase{"UnknownOption", {"-x", "a.bmp"}, false, false, "a.bmp", "unknown option '-x'"},
+        // What a terminal would obey is spelt out, C1 controls included.
+        ArgumentsCase{"ControlsInAnOption",
+                      {"-\x1b]0;x\a\xc2\x9b"},
+                      false,
+                      false,
+                      std::nullopt,
+                      "unknown option '-\\x1b]0;x\\x07\\u009b'"},
         ArgumentsCase{"TwoPictures", {"a.bmp", "b.bmp"}, false, false, "a.bmp", "one picture at most, got 2"},
         ArgumentsCase{"OptionsEnd", {"--", "--help"}, false, false, "--help", ""}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& param) { return std::string(param.param.Name); });

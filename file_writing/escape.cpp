@@ -1,8 +1,8 @@
-#include "cli/escape.h"
+#include "file_writing/escape.h"
 
 #include <cstddef>
 
-namespace dithora::cli {
+namespace dithora {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string WithNameEscaped(std::string text, std::string_view name) {
     return text;
 }
 
-} // namespace dithora::cli
+} // namespace dithora
