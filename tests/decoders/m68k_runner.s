@@ -1,9 +1,11 @@
 ; Linux m68k test program: reads a job from standard input, decodes its layers
-; one after another with RleDecode and writes the result to standard output.
+; one after another with RleDecode (or Zx0Decode when assembled with
+; --defsym ZX0=1, ZX0=0 for RLE) and writes the result to standard output.
 ;
 ; Input (big-endian): layer size (long), layer count (long), the stream offset
 ; at the end of each layer (one long a layer), then the RLE stream. Layer n is
-; decoded from the end offset of layer n - 1 (0 for the first layer).
+; decoded from the end offset of layer n - 1 (0 for the first layer); ZX0
+; layers end by their own end marker, and the layer size only bounds the job.
 ; Output: the decoded layers, then for each layer the offset at which the
 ; decoder left A0 (one long a layer). Exit status 0, or 1 when the input does
 ; not fit or a system call fails.
@@ -48,8 +50,12 @@ ReadDone:
         moveq   #0,d7           ; where the current layer starts
 NextLayer:
         lea     0(a4,d7.l),a0
+        ifne    ZX0
+        bsr     Zx0Decode
+        else
         move.w  d5,d0
         bsr     RleDecode
+        endc
         move.l  a0,d1
         sub.l   a4,d1
         move.l  d1,(a5)+
@@ -91,7 +97,11 @@ Fail:
         moveq   #1,d1
         trap    #0
 
+        ifne    ZX0
+        include zx0_decode.s
+        else
         include rle_decode.s
+        endc
 
         section .bss
 Input:      ds.b    InputSize
