@@ -60,6 +60,8 @@ public:
         HasPending = true;
     }
 
+    bool Empty() const { return Size == 0 && !HasPending; }
+
     Choice Evaluate(std::uint32_t end) {
         if (HasPending && Pending.Start < end) {
             Insert(Pending);
@@ -91,10 +93,11 @@ private:
         Items[Size++] = candidate;
     }
 
-    std::array<Choice, Capacity> Items{};
-    std::size_t Size = 0;
-    Choice Pending;
+    // The counts first: a stack of a few candidates is read from one cache line.
+    std::uint32_t Size = 0;
     bool HasPending = false;
+    Choice Pending;
+    std::array<Choice, Capacity> Items{};
 };
 
 enum class BlockKind { Literals, LastOffset, NewOffset };
@@ -126,25 +129,21 @@ struct Run {
 // gamma(n - 1), minimised over 2 <= n <= length, extended as longer matches ask for it.
 class NewOffsetPrefix {
 public:
-    NewOffsetPrefix(const std::vector<Cost>& best) : Best(best) {}
+    explicit NewOffsetPrefix(const std::vector<Cost>& best)
+        : Best(best), Values(best.size() + 1, Infinite), Lengths(best.size() + 1, 0) {}
 
     void Restart(std::size_t end) {
         End = end;
-        Values.assign(2, Infinite);
-        Lengths.assign(2, 0);
+        Known = 1;
     }
 
     CandidateStack::Choice For(std::size_t length) {
-        while (Values.size() <= length) {
-            const std::size_t n = Values.size();
+        for (; Known < length; ++Known) {
+            const std::size_t n = Known + 1;
             const Cost value = Best[End - n] + GammaBits(n - 1);
-            if (value < Values.back()) {
-                Values.push_back(value);
-                Lengths.push_back(static_cast<std::uint32_t>(n));
-            } else {
-                Values.push_back(Values.back());
-                Lengths.push_back(Lengths.back());
-            }
+            const bool better = n == 2 || value < Values[Known];
+            Values[n] = better ? value : Values[Known];
+            Lengths[n] = better ? static_cast<std::uint32_t>(n) : Lengths[Known];
         }
         return {Values[length], Lengths[length]};
     }
@@ -152,6 +151,7 @@ public:
 private:
     const std::vector<Cost>& Best;
     std::size_t End = 0;
+    std::size_t Known = 1;
     std::vector<Cost> Values;
     std::vector<std::uint32_t> Lengths;
 };
@@ -183,27 +183,67 @@ struct CopyStep {
     std::uint32_t NewLength;
 };
 
-CopyStep StepOffset(std::size_t i, std::size_t offset, Run& run, CandidateStack& literals,
-                    CandidateStack& repeats, NewOffsetPrefix& prefix) {
+// Pruning without loss. Holding offset o rather than the cheapest state's offset saves bits only
+// through later copies from the last offset, and another path from the cheapest state reaches the
+// same state with at most this many more bits (a copy from a new offset o in their place):
+// - after literals ending at j where bytes j and j + 1 both match at o: NewOffsetBits(o) - 1 (a
+//   copy of n >= 2 bytes becomes a new-offset copy; a copy of 1 byte followed, as it then must be in
+//   a shortest stream, by a new offset, becomes one more literal: at most 8);
+// - after a copy ending at i where bytes i and i + 1 both match at o: NewOffsetBits(o) - 11 (one
+//   literal and a copy from o become one new-offset copy; longer literals split around a 2-byte
+//   copy from o, which costs less than they do).
+// A state beyond that margin never starts a shorter stream, so it is not kept as a start.
+bool LiteralsMayWin(std::span<const std::uint8_t> data, std::size_t j, std::size_t offset, Cost literals,
+                    Cost bestLiterals) {
+    if (j + 1 < data.size() && data[j + 1] == data[j + 1 - offset]) {
+        return literals < bestLiterals + NewOffsetBits(offset) - 1;
+    }
+    return true;
+}
+
+bool CopyMayWin(std::span<const std::uint8_t> data, std::size_t i, std::size_t offset, Cost copy,
+                Cost bestCopy) {
+    if (i + 1 < data.size() && data[i] == data[i - offset] && data[i + 1] == data[i + 1 - offset]) {
+        return copy <= bestCopy + std::max(0, NewOffsetBits(offset) - 11);
+    }
+    return true;
+}
+
+// One offset's candidates and the match run it is in.
+struct OffsetState {
+    Run Match;
+    CandidateStack Literals;
+    CandidateStack Repeats;
+};
+
+CopyStep StepOffset(std::span<const std::uint8_t> data, const PositionCosts& costs, std::size_t i,
+                    std::size_t offset, OffsetState& state, NewOffsetPrefix& prefix) {
+    Run& run = state.Match;
     if (run.End != i - 1) {
         run.Length = 0;
-        repeats.Clear();
+        state.Repeats.Clear();
     }
     ++run.Length;
     run.End = static_cast<std::uint32_t>(i);
 
     CopyStep step{Infinite, None, Infinite, None, 0};
     const auto before = static_cast<std::uint32_t>(i - 1);
-    const CandidateStack::Choice lit = literals.Evaluate(before);
-    if (lit.Value < Infinite) {
-        step.Literals = lit.Value + 8 * static_cast<Cost>(before) + 1;
-        step.LiteralsStart = lit.Start;
-        repeats.Push(before, step.Literals);
+    if (!state.Literals.Empty()) {
+        const CandidateStack::Choice lit = state.Literals.Evaluate(before);
+        if (lit.Value < Infinite) {
+            step.Literals = lit.Value + 8 * static_cast<Cost>(before) + 1;
+            step.LiteralsStart = lit.Start;
+            if (LiteralsMayWin(data, before, offset, step.Literals, costs.BestLiterals[before])) {
+                state.Repeats.Push(before, step.Literals);
+            }
+        }
     }
-    const CandidateStack::Choice repeat = repeats.Evaluate(static_cast<std::uint32_t>(i));
-    if (repeat.Value < Infinite) {
-        step.Copy = repeat.Value + 1;
-        step.RepeatStart = repeat.Start;
+    if (!state.Repeats.Empty()) {
+        const CandidateStack::Choice repeat = state.Repeats.Evaluate(static_cast<std::uint32_t>(i));
+        if (repeat.Value < Infinite) {
+            step.Copy = repeat.Value + 1;
+            step.RepeatStart = repeat.Start;
+        }
     }
     if (run.Length >= 2) {
         const CandidateStack::Choice fresh = prefix.For(run.Length);
@@ -213,10 +253,15 @@ CopyStep StepOffset(std::size_t i, std::size_t offset, Run& run, CandidateStack&
             step.NewLength = fresh.Start;
         }
     }
-    if (step.Copy < Infinite) {
-        literals.Push(static_cast<std::uint32_t>(i), step.Copy - 8 * static_cast<Cost>(i));
-    }
     return step;
+}
+
+// Keeps the copy ending at i as a start for literals, once the cheapest copy there is known.
+void KeepCopy(std::span<const std::uint8_t> data, const PositionCosts& costs, std::size_t i,
+              std::size_t offset, Cost copy, CandidateStack& literals) {
+    if (copy < Infinite && CopyMayWin(data, i, offset, copy, costs.BestCopy[i])) {
+        literals.Push(static_cast<std::uint32_t>(i), copy - 8 * static_cast<Cost>(i));
+    }
 }
 
 // The stream starts as if a copy of offset 1 had ended at position 0 costing -1 bit: the first
@@ -235,31 +280,37 @@ PositionCosts Parse(std::span<const std::uint8_t> data) {
     costs.BestLiteralsStart.assign(n + 1, 0);
     costs.Best.assign(n + 1, Infinite);
 
-    std::vector<CandidateStack> literals(maxOffset + 1);
-    std::vector<CandidateStack> repeats(maxOffset + 1);
-    std::vector<Run> runs(maxOffset + 1);
-    SeedStart(literals[1]);
+    std::vector<OffsetState> offsets(maxOffset + 1);
+    SeedStart(offsets[1].Literals);
     CandidateStack anyLiterals;
     SeedStart(anyLiterals);
     NewOffsetPrefix prefix(costs.Best);
     // Positions of each byte value so far, to visit only the offsets whose run goes on.
     std::array<std::vector<std::uint32_t>, 256> seen;
+    std::vector<std::pair<std::uint32_t, Cost>> copies;
+    copies.reserve(maxOffset + 1);
 
     for (std::size_t i = 1; i <= n; ++i) {
         const std::uint8_t byte = data[i - 1];
         prefix.Restart(i);
+        copies.clear();
         const std::vector<std::uint32_t>& same = seen[byte];
         for (auto p = same.rbegin(); p != same.rend(); ++p) {
             const std::size_t offset = i - 1 - *p;
             if (offset > maxOffset) {
                 break;
             }
-            const CopyStep step =
-                StepOffset(i, offset, runs[offset], literals[offset], repeats[offset], prefix);
+            const CopyStep step = StepOffset(data, costs, i, offset, offsets[offset], prefix);
+            if (step.Copy < Infinite) {
+                copies.emplace_back(static_cast<std::uint32_t>(offset), step.Copy);
+            }
             if (step.Copy < costs.BestCopy[i]) {
                 costs.BestCopy[i] = step.Copy;
                 costs.BestCopyOffset[i] = static_cast<std::uint32_t>(offset);
             }
+        }
+        for (const auto& [offset, copy] : copies) {
+            KeepCopy(data, costs, i, offset, copy, offsets[offset].Literals);
         }
         seen[byte].push_back(static_cast<std::uint32_t>(i - 1));
 
@@ -282,11 +333,9 @@ void Replay(std::span<const std::uint8_t> data, const PositionCosts& costs, std:
     chain.RepeatStart.assign(upto + 1, None);
     chain.NewLength.assign(upto + 1, 0);
     chain.LiteralsStart.assign(upto + 1, None);
-    CandidateStack literals;
-    CandidateStack repeats;
-    Run run;
+    OffsetState state;
     if (offset == 1) {
-        SeedStart(literals);
+        SeedStart(state.Literals);
     }
     NewOffsetPrefix prefix(costs.Best);
     for (std::size_t i = offset + 1; i <= upto; ++i) {
@@ -294,7 +343,8 @@ void Replay(std::span<const std::uint8_t> data, const PositionCosts& costs, std:
             continue;
         }
         prefix.Restart(i);
-        const CopyStep step = StepOffset(i, offset, run, literals, repeats, prefix);
+        const CopyStep step = StepOffset(data, costs, i, offset, state, prefix);
+        KeepCopy(data, costs, i, offset, step.Copy, state.Literals);
         chain.LiteralsStart[i - 1] = step.LiteralsStart;
         chain.Copy[i] = step.Copy;
         chain.RepeatStart[i] = step.RepeatStart;

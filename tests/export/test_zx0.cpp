@@ -166,9 +166,10 @@ std::size_t SmallestStreamSize(const Bytes& data) {
 
 TEST(Zx0, ReachesTheSmallestSizeOnSmallInputs) {
     std::uint32_t seed = 100;
-    for (const unsigned values : {2U, 3U, 16U}) {
+    // Two values make matches at many offsets at once, where states are pruned most.
+    for (const auto& [values, trials] : {std::pair{2U, 30}, std::pair{3U, 10}, std::pair{16U, 6}}) {
         for (std::size_t size = 1; size <= 28; ++size) {
-            for (int trial = 0; trial < 6; ++trial) {
+            for (int trial = 0; trial < trials; ++trial) {
                 const Bytes data = RandomBytes(size, values, seed++);
                 const Bytes stream = CompressZx0(data);
                 EXPECT_EQ(stream.size(), SmallestStreamSize(data))
