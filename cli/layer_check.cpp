@@ -16,18 +16,39 @@ std::string DecodeError(const std::string& what) {
 
 } // namespace
 
+TCompression CompressionOf(const Options& options) {
+    if (options.Zx0) {
+        return TCompression::Zx0;
+    }
+    return options.Rle ? TCompression::Rle : TCompression::None;
+}
+
 std::optional<std::string> CheckExport(std::string_view written, OutputFormat format, bool rle,
                                        std::span<const std::uint8_t> layers, int layerCount,
                                        const TextExpectations& expect) {
+    return CheckExport(written, format, rle ? TCompression::Rle : TCompression::None, layers, layerCount,
+                       expect);
+}
+
+std::optional<std::string> CheckExport(std::string_view written, OutputFormat format,
+                                       TCompression compression, std::span<const std::uint8_t> layers,
+                                       int layerCount, const TextExpectations& expect) {
     const std::size_t layerSize = layers.size() / static_cast<std::size_t>(layerCount);
+    const std::string stream = std::string(CompressionName(compression)) + " stream";
     std::vector<std::uint8_t> decoded;
     if (format == OutputFormat::Bin) {
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(written.data()),
                                                   written.size());
-        if (rle) {
+        if (compression == TCompression::Rle) {
             auto plain = DecodeRle(bytes);
             if (!plain) {
-                return DecodeError("the file is not a valid RLE stream");
+                return DecodeError("the file is not a valid " + stream);
+            }
+            decoded = std::move(*plain);
+        } else if (compression == TCompression::Zx0) {
+            auto plain = DecompressLayers(bytes, compression, layerSize, layerCount);
+            if (!plain) {
+                return DecodeError("the file is not a valid " + stream);
             }
             decoded = std::move(*plain);
         } else {
@@ -57,10 +78,16 @@ std::optional<std::string> CheckExport(std::string_view written, OutputFormat fo
         for (std::size_t n = 0; n < textLayers->size(); ++n) {
             const auto& layer = (*textLayers)[n];
             std::vector<std::uint8_t> plain = layer;
-            if (rle) {
+            if (compression == TCompression::Rle) {
                 auto unpacked = DecodeRle(layer);
                 if (!unpacked) {
-                    return DecodeError("Layer" + std::to_string(n + 1) + " is not a valid RLE stream");
+                    return DecodeError("Layer" + std::to_string(n + 1) + " is not a valid " + stream);
+                }
+                plain = std::move(*unpacked);
+            } else if (compression == TCompression::Zx0) {
+                auto unpacked = DecompressLayers(layer, compression, layerSize, 1);
+                if (!unpacked) {
+                    return DecodeError("Layer" + std::to_string(n + 1) + " is not a valid " + stream);
                 }
                 plain = std::move(*unpacked);
             }

@@ -22,6 +22,7 @@ enum class OptionId {
     Contrast,
     Dialect,
     Rle,
+    Compress,
     Preview,
     Verify,
     Quiet,
@@ -55,6 +56,7 @@ constexpr OptionSpec OptionTable[] = {
     {OptionId::Contrast, 'c', "contrast", true},
     {OptionId::Dialect, 'd', "dialect", true},
     {OptionId::Rle, 'r', "rle", false},
+    {OptionId::Compress, 0, "compress", true},
     {OptionId::Preview, 0, "preview", true},
     {OptionId::Verify, 0, "verify", false},
     {OptionId::Quiet, 'q', "quiet", false},
@@ -223,6 +225,14 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
         return std::nullopt;
     case OptionId::Rle:
         options.Rle = true;
+        options.Zx0 = false;
+        return std::nullopt;
+    case OptionId::Compress:
+        if (value != "none" && value != "rle" && value != "zx0") {
+            return "invalid compression " + Quoted(value) + ": use none, rle or zx0";
+        }
+        options.Rle = value == "rle";
+        options.Zx0 = value == "zx0";
         return std::nullopt;
     case OptionId::Preview:
         if (!PictureTypeFor(value)) {
@@ -601,7 +611,7 @@ std::optional<PictureFileType> PictureTypeFor(std::string_view path) {
 
 std::string HelpText() {
     return R"(Usage: dithora-convert [options] INPUT...
-       dithora-convert --unpack --levels L --width W --height H [--rle] [-o PICTURE] INPUT.bin...
+       dithora-convert --unpack --levels L --width W --height H [--compress C] [-o PICTURE] INPUT.bin...
 Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to the top-left part) into
 2, 4 or 8 gray levels and writes their one-bit layers as assembler text or binary data. An INPUT of
 "-" is standard input (with --output); pipes and terminals are read once, up to 256 MiB.
@@ -616,14 +626,16 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
   -b, --brightness N     -255..255 (default 0)
   -c, --contrast N       80..200 (default 100)
   -d, --dialect z80|68k  assembler dialect (default z80)
-  -r, --rle              run-length encode
+      --compress none|rle|zx0   the layers plain (default), run-length encoded, or each a
+                         ZX0 stream (smaller; decoders in share/dithora/decoders)
+  -r, --rle              the same as --compress rle
       --dither none|ordered|floyd-steinberg|atkinson|dbs
                          how grays between the levels are shown (default none): ordered by an
                          8 x 8 Bayer matrix, by error diffusion (Floyd-Steinberg, Atkinson), or
                          by direct binary search, the closest to the picture and the slowest
       --symbol NAME      name the labels NAME_layer1: ... and start the text with equates:
                            NAME_width .equ 96 (68k: NAME_width equ 96), NAME_height, NAME_levels,
-                           NAME_layer_size, and with --rle NAME_layer1_end ...; for c the names of
+                           NAME_layer_size, and compressed NAME_layer1_end ...; for c the names of
                            the constants and arrays (default dithora)
       --final-newline    end the text with a line break: ... .db $0f,$f0 CR LF
       --invert           swap white and black: level q becomes levels - 1 - q ($0f becomes $f0)
@@ -639,7 +651,7 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
       --preview PATH     also write the converted picture as PNG or BMP (by its extension)
       --verify           decode what was written and check it against the layers
   -q, --quiet            no message on success
-      --unpack           read binary exports (plain, or RLE with --rle) of W x H pixels in L levels
+      --unpack           read binary exports (plain, or as --compress says) of W x H pixels in L levels
                          and write the pictures they hold as PNG or BMP (by the -o extension;
                          default PNG beside each input)
       --width W, --height H   the picture size for --unpack (with --bit-order and --row-pad

@@ -43,6 +43,8 @@ struct Options {
     int Contrast = 100;
     int Dialect = 0; // the assembler format index: 0 Z80, 1 68k
     bool Rle = false;
+    // --compress zx0: each layer a ZX0 stream (Rle is then false).
+    bool Zx0 = false;
     TDitherMode Dither = TDitherMode::None;
     std::optional<std::string> Preview;
     bool Verify = false;

@@ -133,11 +133,11 @@ std::optional<std::string> VerifyExport(const Options& options, const Job& job, 
         expect.Equates = DataEquates(*options.Symbol, state.ImageWidth, state.ImageHeight, state.ColorCount,
                                      packed.LayerSize, product.LayerEndOffsets);
     }
-    OutputGroup::WrittenCheck check = [format = job.Format, rle = options.Rle,
+    OutputGroup::WrittenCheck check = [format = job.Format, compression = CompressionOf(options),
                                        layers = std::move(packed.Bytes), count = packed.LayerCount,
                                        expect = std::move(expect),
                                        shown = Shown(job.Output)](std::optional<std::string_view> written) {
-        const auto problem = written ? CheckExport(*written, format, rle, layers, count, expect)
+        const auto problem = written ? CheckExport(*written, format, compression, layers, count, expect)
                                      : std::optional<std::string>("verification failed: can't read it back");
         return problem ? std::optional<std::string>(shown + ": " + *problem) : std::nullopt;
     };
@@ -160,6 +160,7 @@ JobOutcome ConvertPicture(const Options& options, const Job& job, TConversionSta
 
     state.ColorCount = options.Levels;
     state.RleCompressed = options.Rle;
+    state.Zx0Compressed = options.Zx0;
     state.DitherMode = options.Dither;
     state.Inverted = options.Invert;
     if (const auto refusal = state.AdmitPicture(placed.Picture)) {
@@ -226,20 +227,21 @@ JobOutcome UnpackPicture(const Options& options, const Job& job, FlushTiming flu
     const int height = options.Height.value_or(0);
     // No file can hold more than this, so no more is read: a huge or endless input costs nothing.
     const std::size_t largest =
-        LargestPackedSizeFor(options.Rle, options.Levels, width, height, options.Layout);
+        LargestPackedSizeFor(CompressionOf(options), options.Levels, width, height, options.Layout);
     const auto file = ReadFileHead(job.Input, largest);
     if (!file) {
         return JobOutcome::Failure(WithNameEscaped(EFOpenError(job.Input).what(), job.Input));
     }
     if (file->TooLong) {
         const std::size_t expected = UnpackedSizeFor(options.Levels, width, height, options.Layout);
-        const std::string held = file->Size && !options.Rle ? std::to_string(*file->Size)
-                                                            : "more than " + std::to_string(expected);
+        const std::string held = file->Size && CompressionOf(options) == TCompression::None
+                                     ? std::to_string(*file->Size)
+                                     : "more than " + std::to_string(expected);
         return JobOutcome::Failure(
             AboutInput(job.Input, LayerSizeProblem(held, options.Levels, width, height, expected)));
     }
-    auto unpacked =
-        UnpackLayers(AsBytes(file->Bytes), options.Rle, options.Levels, width, height, options.Layout);
+    auto unpacked = UnpackLayers(AsBytes(file->Bytes), CompressionOf(options), options.Levels, width, height,
+                                 options.Layout);
     if (const auto* problem = std::get_if<std::string>(&unpacked)) {
         return JobOutcome::Failure(AboutInput(job.Input, *problem));
     }

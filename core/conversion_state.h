@@ -33,6 +33,8 @@ public:
     TConversionState();
 
     bool RleCompressed;
+    // The export compresses each layer with ZX0 instead; RleCompressed is then not looked at.
+    bool Zx0Compressed = false;
     std::int32_t ImageWidth;
     std::int32_t ImageHeight;
     std::int32_t ColorCount;

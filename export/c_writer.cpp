@@ -1,7 +1,7 @@
 #include "export/c_writer.h"
 
+#include "export/compression.h"
 #include "export/data_names.h"
-#include "export/rle.h"
 
 namespace dithora {
 
@@ -44,10 +44,8 @@ std::string BuildCSource(const ExportPicture& picture, const DataLayout& layout,
         symbol = DefaultCSymbol;
     }
     const PackedLayers packed = PackPicture(picture, layout);
-    RleStream stream;
-    if (picture.RleCompressed) {
-        stream = EncodeLayers(packed.Bytes, packed.LayerSize);
-    }
+    const TCompression compression = CompressionOf(picture);
+    const CompressedLayers stream = CompressLayers(packed.Bytes, packed.LayerSize, compression);
     std::vector<Equate> constants = DataEquates(symbol, picture.ImageWidth, picture.ImageHeight,
                                                 picture.ColorCount, packed.LayerSize, {});
     std::int32_t begin = 0;
@@ -67,7 +65,7 @@ std::string BuildCSource(const ExportPicture& picture, const DataLayout& layout,
     for (int n = 1; n <= packed.LayerCount; ++n) {
         const std::string name = LayerLabelName(symbol, n);
         const auto index = static_cast<std::size_t>(n - 1);
-        if (picture.RleCompressed) {
+        if (compression != TCompression::None) {
             const std::size_t from =
                 index == 0 ? 0 : static_cast<std::size_t>(stream.LayerEndOffsets[index - 1]);
             const auto to = static_cast<std::size_t>(stream.LayerEndOffsets[index]);

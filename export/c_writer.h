@@ -12,8 +12,8 @@
 //       0x00, 0xff, ...            (12 bytes a line, lowercase hex)
 //   };
 //
-// The sizes are enum constants named like the assembler equates (data_names.h); an RLE export adds
-// NAME_layerN_length, the bytes of each layer's encoded stream, which then sizes its array. Lines end
+// The sizes are enum constants named like the assembler equates (data_names.h); an RLE or ZX0 export
+// adds NAME_layerN_length, the bytes of each layer's compressed data, which then sizes its array. Lines end
 // with a line feed, the last one included.
 
 #include "export/export_command.h"

@@ -3,9 +3,9 @@
 #include "export/asm_writer.h"
 #include "export/data_names.h"
 #include "export/export_texts.h"
-#include "file_writing/file_writer.h"
 #include "export/layers.h"
 #include "export/rle.h"
+#include "file_writing/file_writer.h"
 #include "file_writing/write_failure.h"
 
 #include <stdexcept>
@@ -52,8 +52,19 @@ ExportPicture PictureOf(const TConversionState& state) {
     if (state.LevelData.size() < pixels) {
         throw std::logic_error("LevelData is smaller than ImageWidth x ImageHeight");
     }
-    return {state.ImageWidth, state.ImageHeight, state.ColorCount, state.RleCompressed,
-            std::span<const std::uint8_t>(state.LevelData).first(pixels)};
+    return {state.ImageWidth,
+            state.ImageHeight,
+            state.ColorCount,
+            state.RleCompressed,
+            std::span<const std::uint8_t>(state.LevelData).first(pixels),
+            state.Zx0Compressed};
+}
+
+TCompression CompressionOf(const ExportPicture& picture) {
+    if (picture.Zx0Compressed) {
+        return TCompression::Zx0;
+    }
+    return picture.RleCompressed ? TCompression::Rle : TCompression::None;
 }
 
 PackedLayers PackPicture(const ExportPicture& picture, const DataLayout& layout) {
@@ -85,9 +96,10 @@ ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& cho
 
     std::span<const std::uint8_t> bytes = layers;
     std::vector<std::size_t> layerEnds;
-    RleStream stream;
-    if (picture.RleCompressed) {
-        stream = EncodeLayers(layers, layerSize);
+    const TCompression compression = CompressionOf(picture);
+    CompressedLayers stream;
+    if (compression != TCompression::None) {
+        stream = CompressLayers(layers, layerSize, compression);
         product.EncodedSize = static_cast<std::int64_t>(stream.Bytes.size());
         product.Percent = product.RawSize > 0 ? CompressionPercent(product.EncodedSize, product.RawSize) : 0;
         product.LayerEndOffsets = stream.LayerEndOffsets;
@@ -115,7 +127,7 @@ ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& cho
     switch (choices.ExportTarget) {
     case TargetTextFile: {
         product.Data += AsmTextOf(bytes, layerEnds, choices, data.Symbol, AsmSink::File);
-        if (picture.RleCompressed) {
+        if (compression != TCompression::None) {
             AsmText comment(AsmSink::File, choices.AsmDialect, choices.BytesPerLine);
             WriteClosingComment(comment, product.RawSize, product.EncodedSize, product.Percent);
             product.Data += comment.Text;
@@ -144,7 +156,8 @@ UserMessage SuccessMessage(const ExportPicture& picture, const ExportChoices& ch
                            const ExportProduct& product, const std::string& path) {
     UserMessage message{{}, std::string(texts::CompletedCaption)};
     std::string& text = message.Text;
-    if (!picture.RleCompressed) {
+    const TCompression compression = CompressionOf(picture);
+    if (compression == TCompression::None) {
         if (choices.ExportTarget == TargetClipboard) {
             text = texts::ExportedToClipboard;
         } else {
@@ -153,13 +166,14 @@ UserMessage SuccessMessage(const ExportPicture& picture, const ExportChoices& ch
         }
         return message;
     }
+    const bool zx0 = compression == TCompression::Zx0;
     text = texts::RleThe;
     text += std::to_string(product.Percent);
     if (choices.ExportTarget == TargetClipboard) {
-        text += texts::RleExportedToClipboard;
+        text += zx0 ? texts::Zx0ExportedToClipboard : texts::RleExportedToClipboard;
         return message;
     }
-    text += texts::RleExportedAt;
+    text += zx0 ? texts::Zx0ExportedAt : texts::RleExportedAt;
     text += path;
     if (choices.ExportTarget == TargetBinaryFile) {
         for (std::size_t n = 0; n < product.LayerEndOffsets.size(); ++n) {

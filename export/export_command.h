@@ -4,6 +4,7 @@
 // so the desktop program, the command line and the tests each plug in their own.
 
 #include "core/conversion_state.h"
+#include "export/compression.h"
 #include "export/data_layout.h"
 #include "export/export_target.h"
 
@@ -40,20 +41,24 @@ struct ExportProduct {
     // The text file's bytes (CR LF line ends), the clipboard text, or the binary file's bytes.
     std::string Data;
     std::int64_t RawSize = 0;                  // LayerSize x LayerCount
-    std::int64_t EncodedSize = 0;              // RLE only
-    int Percent = 0;                           // RLE only
-    std::vector<std::int32_t> LayerEndOffsets; // RLE only, one per layer
+    std::int64_t EncodedSize = 0;              // compressed only
+    int Percent = 0;                           // compressed only
+    std::vector<std::int32_t> LayerEndOffsets; // compressed only, one per layer
 };
 
-// What the export reads of the conversion state: the picture's size, levels, RLE flag and its
-// ImageWidth x ImageHeight level indices.
+// What the export reads of the conversion state: the picture's size, levels, compression flags and
+// its ImageWidth x ImageHeight level indices.
 struct ExportPicture {
     std::int32_t ImageWidth = 0;
     std::int32_t ImageHeight = 0;
     std::int32_t ColorCount = 2;
     bool RleCompressed = false;
     std::span<const std::uint8_t> LevelData; // at least ImageWidth x ImageHeight bytes
+    bool Zx0Compressed = false;              // before RleCompressed
 };
+
+// ZX0 when the picture asks for it, else RLE or none by RleCompressed.
+TCompression CompressionOf(const ExportPicture& picture);
 
 // The layers of a picture in this layout, Layer1 first, and the bytes each one holds.
 struct PackedLayers {

@@ -88,6 +88,11 @@ inline constexpr std::string_view RleExportedToClipboard =
     "% smaller compressed RLE file has been successfully exported to the clipboard. Simply press Ctrl-V to "
     "paste "
     "the text data to your location of choice.";
+inline constexpr std::string_view Zx0ExportedAt =
+    "% smaller compressed ZX0 file has been successfully exported at ";
+inline constexpr std::string_view Zx0ExportedToClipboard =
+    "% smaller compressed ZX0 file has been successfully exported to the clipboard. Simply press Ctrl-V to "
+    "paste the text data to your location of choice.";
 inline constexpr std::string_view LayerOffsetStart = "\nByte offset at the end of Layer"; // then n
 inline constexpr std::string_view LayerOffsetEquals = " = ";                              // then the offset
 

@@ -136,27 +136,48 @@ std::size_t UnpackedSizeFor(int colorCount, int width, int height, const DataLay
     return LayerSizeFor(width, height, layout) * static_cast<std::size_t>(LayerCountFor(colorCount));
 }
 
+std::size_t LargestPackedSizeFor(TCompression compression, int colorCount, int width, int height,
+                                 const DataLayout& layout) {
+    const std::size_t plain = UnpackedSizeFor(colorCount, width, height, layout);
+    switch (compression) {
+    case TCompression::Rle:
+        // The longest RLE stream of n bytes spends three bytes on each, a run of one.
+        return plain * 3;
+    case TCompression::Zx0:
+        // A ZX0 stream spends the most on 2-byte copies from the farthest offsets (24 bits each), and
+        // each layer's end marker takes 3 bytes at most.
+        return plain * 2 + 3 * static_cast<std::size_t>(LayerCountFor(colorCount));
+    case TCompression::None:
+        break;
+    }
+    return plain;
+}
+
 std::size_t LargestPackedSizeFor(bool rle, int colorCount, int width, int height, const DataLayout& layout) {
-    // The longest RLE stream of n bytes spends three bytes on each, a run of one.
-    return UnpackedSizeFor(colorCount, width, height, layout) * (rle ? 3 : 1);
+    return LargestPackedSizeFor(rle ? TCompression::Rle : TCompression::None, colorCount, width, height,
+                                layout);
 }
 
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
                                                 int width, int height, const DataLayout& layout) {
+    return UnpackLayers(file, rle ? TCompression::Rle : TCompression::None, colorCount, width, height,
+                        layout);
+}
+
+std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, TCompression compression,
+                                                int colorCount, int width, int height,
+                                                const DataLayout& layout) {
     const std::size_t expected = UnpackedSizeFor(colorCount, width, height, layout);
-    std::vector<std::uint8_t> plain;
-    if (rle) {
-        auto decoded = DecodeRle(file, expected);
-        if (!decoded) {
-            return std::string("the file is not a valid RLE stream");
-        }
-        plain = std::move(*decoded);
-    } else {
-        plain.assign(file.begin(), file.end());
+    const bool rle = compression == TCompression::Rle;
+    auto decoded =
+        DecompressLayers(file, compression, LayerSizeFor(width, height, layout), LayerCountFor(colorCount));
+    if (!decoded) {
+        return "the file is not a valid " + std::string(CompressionName(compression)) + " stream";
     }
+    const std::vector<std::uint8_t> plain = std::move(*decoded);
     if (plain.size() != expected) {
         const std::string held = plain.size() > expected && rle ? "more than " + std::to_string(expected)
-                                                                 : std::to_string(plain.size());
+                                                                : std::to_string(plain.size());
         return LayerSizeProblem(held, colorCount, width, height, expected);
     }
     const std::vector<std::uint8_t> levels = UnpackLevels(plain, colorCount, width, height, layout);

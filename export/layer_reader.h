@@ -3,6 +3,7 @@
 // layers of a binary export hold. Beside the writer (asm_writer) and the packer (layers) they invert,
 // and reading the same text pieces (export_texts.h).
 
+#include "export/compression.h"
 #include "export/data_layout.h"
 #include "export/data_names.h"
 #include "pictures/bitmap.h"
@@ -26,9 +27,13 @@ std::optional<std::vector<std::vector<std::uint8_t>>>
 ParseAsmLayers(std::string_view text, std::string_view symbol = {}, std::vector<Equate>* equates = nullptr);
 
 // The bytes of layers a binary export of a width x height picture in colorCount levels holds, and the
-// most bytes its file can have (an RLE stream spends at most three bytes on each byte of layers).
+// most bytes its file can have (an RLE stream spends at most three bytes on each byte of layers, a
+// ZX0 stream less than two).
 std::size_t UnpackedSizeFor(int colorCount, int width, int height, const DataLayout& layout = {});
-std::size_t LargestPackedSizeFor(bool rle, int colorCount, int width, int height, const DataLayout& layout = {});
+std::size_t LargestPackedSizeFor(TCompression compression, int colorCount, int width, int height,
+                                 const DataLayout& layout = {});
+std::size_t LargestPackedSizeFor(bool rle, int colorCount, int width, int height,
+                                 const DataLayout& layout = {});
 
 // "the file holds <held> bytes of layers, but a W x H picture in N levels has <expected>".
 std::string LayerSizeProblem(const std::string& held, int colorCount, int width, int height,
@@ -38,6 +43,9 @@ std::string LayerSizeProblem(const std::string& held, int colorCount, int width,
 // text when the file is not such an export (a broken RLE stream, or the wrong number of bytes); an
 // RLE stream is decoded no further than one byte past the layers' size.
 // The layers are read in the given layout.
+std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, TCompression compression,
+                                                int colorCount, int width, int height,
+                                                const DataLayout& layout = {});
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
                                                 int width, int height, const DataLayout& layout = {});
 
