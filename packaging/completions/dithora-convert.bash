@@ -33,6 +33,10 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W 'msb lsb' -- "$cur"))
         return
         ;;
+    --compress)
+        COMPREPLY=($(compgen -W 'none rle zx0' -- "$cur"))
+        return
+        ;;
     -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop)
         return
         ;;
@@ -41,7 +45,7 @@ _dithora_convert() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-o --output -f --format -l --levels -b --brightness
-            -c --contrast -d --dialect -r --rle --dither --preview --verify -q --quiet --unpack
+            -c --contrast -d --dialect --compress -r --rle --dither --preview --verify -q --quiet --unpack
             --width --height --symbol --final-newline --invert --bit-order --row-pad
             --crop --fit -h --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
