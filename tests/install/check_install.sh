@@ -49,6 +49,7 @@ files)
         share/bash-completion/completions/dithora-convert share/zsh/vendor-completions/_dithora-convert
         share/dithora/qorlogo.bmp share/dithora/using-the-data.md
         share/dithora/decoders/z80/rle_decode.asm share/dithora/decoders/m68k/rle_decode.s
+        share/dithora/decoders/z80/zx0_decode.asm share/dithora/decoders/m68k/zx0_decode.s
         share/doc/dithora/copyright share/doc/dithora/changelog.gz
     )
     for size in 16 22 24 32 48 64 128 256; do
@@ -67,6 +68,7 @@ files)
 $(diff <(echo "$known") <(echo "$installed"))"
     cmp -s "$data/qorlogo.bmp" "$source/resources/qorlogo.bmp" || fail "qorlogo.bmp differs from resources/"
     cmp -s "$data/decoders/z80/rle_decode.asm" "$source/decoders/z80/rle_decode.asm" || fail "Z80 decoder differs"
+    cmp -s "$data/decoders/m68k/zx0_decode.s" "$source/decoders/m68k/zx0_decode.s" || fail "68000 ZX0 decoder differs"
     ;;
 programs)
     version=$(sed -n 's/^project(dithora VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
