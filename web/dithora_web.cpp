@@ -214,7 +214,8 @@ int dithora_export(DithoraSession* session, int form, int dialect, int rle, cons
             form != DithoraCSource) {
             throw std::invalid_argument("Unknown export form");
         }
-        s.State.RleCompressed = rle != 0;
+        s.State.RleCompressed = rle == 1;
+        s.State.Zx0Compressed = rle == 2;
         dithora::DataChoices data;
         data.Layout.Order = lsbFirst != 0 ? dithora::BitOrder::LsbFirst : dithora::BitOrder::MsbFirst;
         data.Layout.RowPad = rowPad != 0;

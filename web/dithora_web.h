@@ -60,6 +60,7 @@ const uint8_t* dithora_destination_rgba(DithoraSession* session);
 const uint8_t* dithora_preview_rgba(DithoraSession* session);
 
 // Builds one export form of the current conversion. dialect: 0 Z80 (".db"), 1 68k ("dc.b").
+// rle: 0 plain layers, 1 RLE, 2 each layer a ZX0 stream (--compress none|rle|zx0).
 // The rest are the command line's choices for a build, with the same results:
 // - symbol (UTF-8, null or "" for none): --symbol, the labels' and equates' name in the text forms
 //   and the names in the C source ("dithora" without one); the binary form has no names and
@@ -72,8 +73,8 @@ int dithora_export(DithoraSession* session, int form, int dialect, int rle, cons
                    int rowPad, int finalNewline);
 const uint8_t* dithora_export_data(const DithoraSession* session);
 size_t dithora_export_size(const DithoraSession* session);
-// The last export's figures: layer bytes in all (LayerSize x LayerCount), RLE stream bytes and the
-// percent it saves (both 0 without RLE); all 0 after a C source.
+// The last export's figures: layer bytes in all (LayerSize x LayerCount), compressed bytes (RLE or
+// ZX0) and the percent they save (both 0 uncompressed); all 0 after a C source.
 double dithora_raw_size(const DithoraSession* session);
 double dithora_encoded_size(const DithoraSession* session);
 int dithora_percent(const DithoraSession* session);

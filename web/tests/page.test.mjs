@@ -53,6 +53,9 @@ function convert(input, settings, format, extra = []) {
     if (settings.rle) {
         args.push("-r");
     }
+    if (settings.zx0) {
+        args.push("--compress", "zx0");
+    }
     if (settings.dither) {
         args.push("--dither", settings.dither);
     }
@@ -354,6 +357,34 @@ describe("the views", () => {
         assert.equal(await page.textContent("#data-size"), "740 bytes (1 layer of 740 bytes)");
         await page.getByLabel("Each row starts on a new byte").check();
         assert.equal(await page.textContent("#data-size"), "793 bytes (1 layer of 793 bytes)");
+        await page.context().close();
+    });
+
+    test("ZX0 exports equal dithora-convert --compress zx0, and the two boxes exclude each other", async () => {
+        const file = savePng("zx0", pictures.photo(240, 128, 12));
+        const page = await openPage();
+        await choose(page, file);
+        for (const settings of [
+            { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "none", symbol: "pic" },
+            { levels: 8, brightness: 20, contrast: 120, rle: false, dialect: 1, dither: "floyd-steinberg", rowPad: true },
+            { levels: 2, brightness: -30, contrast: 90, rle: false, dialect: 0, dither: "ordered", lsb: true, symbol: "s" },
+        ]) {
+            const what = JSON.stringify(settings);
+            await apply(page, settings);
+            await page.getByLabel("ZX0 compressed").check();
+            const zx0 = { ...settings, zx0: true };
+            assertSameBytes((await download(page, "Download .asm")).bytes, convert(file, zx0, "asm"), what + " .asm");
+            assertSameBytes((await download(page, "Download .c")).bytes, convert(file, zx0, "c"), what + " .c");
+            const bin = convert(file, zx0, "bin");
+            assertSameBytes((await download(page, "Download .bin")).bytes, bin, what + " .bin");
+            const layers = { 2: 1, 4: 2, 8: 3 }[settings.levels];
+            const percent = Math.trunc(100 - (bin.length / (3840 * layers)) * 100);
+            assert.equal(await page.textContent("#zx0-size"), `${bin.length} bytes (${percent}% smaller)`, what);
+        }
+        await page.getByLabel("RLE compressed").check();
+        assert.equal(await page.getByLabel("ZX0 compressed").isChecked(), false);
+        await page.getByLabel("ZX0 compressed").check();
+        assert.equal(await page.getByLabel("RLE compressed").isChecked(), false);
         await page.context().close();
     });
 
