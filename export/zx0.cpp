@@ -89,7 +89,10 @@ private:
                 return;
             }
         }
-        assert(Size < Capacity);
+        if (Size == Capacity) {
+            // Out of reach by the bound above; a hard stop rather than a write past the array.
+            throw std::logic_error("ZX0 candidate stack overflow");
+        }
         Items[Size++] = candidate;
     }
 
