@@ -17,6 +17,7 @@ const TFont HeadingFont{"Arial", -13, true};
 // The picture size the form's layout is drawn for.
 constexpr int DesignedWidth = 128;
 constexpr int DesignedHeight = 64;
+constexpr std::string_view ProgramNameText = "Dithora v1.1";
 } // namespace
 
 TForm1::TForm1(TApplication& application) : TForm(application) {
@@ -127,6 +128,16 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     ScrollBarContrast->SetSmallChange(2);
     ScrollBarContrast->SetLargeChange(10);
     ScrollBarContrast->SetPageSize(0);
+    // Right of each caption, in the group box's free room above each slider.
+    LabelBrightValue = new TLabel(GroupBox1);
+    LabelBrightValue->Name = "LabelBrightValue";
+    LabelBrightValue->SetLeft(136);
+    LabelBrightValue->SetTop(16);
+    LabelContrastValue = new TLabel(GroupBox1);
+    LabelContrastValue->Name = "LabelContrastValue";
+    LabelContrastValue->SetLeft(136);
+    LabelContrastValue->SetTop(53);
+    ShowSliderValues();
     ScrollBarBright->SetTabOrder(0);
     ScrollBarContrast->SetTabOrder(1);
     GroupBox1->SetTabOrder(2);
@@ -135,7 +146,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     DH_StatusBar->Name = "DH_StatusBar";
     DH_StatusBar->SetBounds(0, 288, 565, 23);
     DH_StatusBar->AddPanel(55, TAlignment::taCenter);
-    DH_StatusBar->AddPanel(50, TAlignment::taLeftJustify, "Dithora v1.1");
+    DH_StatusBar->AddPanel(50, TAlignment::taLeftJustify, std::string(ProgramNameText));
 
     DH_DialogBox = new TOpenPictureDialog(*this);
     DH_DialogBox->Name = "DH_DialogBox";
@@ -196,7 +207,13 @@ void TForm1::OpenPicture(const std::string& path) {
     // Loaded beside the current picture, which stays untouched if loading or admission fails.
     TBitmap candidate;
     candidate = LoadPicture(path, MaxImageWidth, MaxImageHeight);
-    ApplyNewImage(candidate);
+    const std::string previousPath = picturePath_;
+    picturePath_ = path;
+    if (!ApplyNewImage(candidate)) {
+        picturePath_ = previousPath;
+        return;
+    }
+    SetCaption(PictureCaption(path));
 }
 
 void TForm1::Export1Click() {
@@ -208,13 +225,20 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::ScrollBarBrightChange() {
+    ShowSliderValues();
     ConvertImage();
     RepaintViews(*Form2);
 }
 
 void TForm1::ScrollBarContrastChange() {
+    ShowSliderValues();
     ConvertImage();
     RepaintViews(*Form2);
+}
+
+void TForm1::ShowSliderValues() {
+    LabelBrightValue->SetCaption(std::to_string(ScrollBarBright->Position()));
+    LabelContrastValue->SetCaption(std::to_string(ScrollBarContrast->Position()));
 }
 
 void TForm1::Monochome2colors1Click() {
@@ -276,18 +300,26 @@ void TForm1::MagClick() {
     Form2->Show();
 }
 
-void TForm1::ApplyNewImage(TBitmap& candidate) {
+bool TForm1::ApplyNewImage(TBitmap& candidate) {
+    const int loadedWidth = candidate.Width();
+    const int loadedHeight = candidate.Height();
     if (const auto refusal = AdmitPicture(candidate)) {
         Application().MessageBox(refusal->Text, refusal->Caption);
-        return;
+        return false;
     }
+    loadedWidth_ = loadedWidth;
+    loadedHeight_ = loadedHeight;
     ShowAdmittedPicture(*Form2, TMagnifierPlace::BesideDestination);
+    return true;
 }
 
 void TForm1::LoadStartupPicture(TForm2& previewWindow) {
     // A missing or broken file throws here and ends the start-up.
     TBitmap picture;
-    picture.LoadFromFile(FindStartupPicture(Application().ExeName()), MaxImageWidth, MaxImageHeight);
+    startupPath_ = FindStartupPicture(Application().ExeName());
+    picture.LoadFromFile(startupPath_, MaxImageWidth, MaxImageHeight);
+    loadedWidth_ = picture.Width();
+    loadedHeight_ = picture.Height();
     const bool designedSize = picture.Width() == DesignedWidth && picture.Height() == DesignedHeight;
     // Admitted like an opened picture, so one of another size is cut and measured instead of read
     // past its rows.
@@ -300,6 +332,7 @@ void TForm1::LoadStartupPicture(TForm2& previewWindow) {
 
 void TForm1::ShowAdmittedPicture(TForm2& previewWindow, TMagnifierPlace magnifier) {
     DH_StatusBar->SetPanelText(0, StatusText());
+    DH_StatusBar->SetPanelText(1, ProgramStatusText(loadedWidth_, loadedHeight_, ImageWidth, ImageHeight));
     ResizeResultBitmaps();
     SourceImage->SetWidth(ImageWidth);
     SourceImage->SetHeight(ImageHeight);
@@ -328,6 +361,19 @@ void TForm1::RepaintViews(TForm2& previewWindow) {
     SourceImage->Repaint();
     DestinationImage->Repaint();
     previewWindow.BigImagePreview->Repaint();
+}
+
+std::string ProgramStatusText(int loadedWidth, int loadedHeight, int width, int height) {
+    std::string text(ProgramNameText);
+    if (loadedWidth != width || loadedHeight != height) {
+        text += "  -  picture " + SizeText(loadedWidth, loadedHeight) + ", cut to its top-left " +
+                SizeText(width, height);
+    }
+    return text;
+}
+
+std::string PictureCaption(const std::string& path) {
+    return std::filesystem::path(path).filename().string() + " - Dithora";
 }
 
 int RunProgram(TApplication& application, const std::optional<std::string>& picture) {

@@ -44,6 +44,9 @@ public:
     TLabel* Label3;
     TScrollBar* ScrollBarBright;
     TScrollBar* ScrollBarContrast;
+    // The sliders' positions as numbers, beside their captions, in the units the command line takes.
+    TLabel* LabelBrightValue;
+    TLabel* LabelContrastValue;
     TStatusBar* DH_StatusBar;
     TOpenPictureDialog* DH_DialogBox;
     TMainMenu* Menu;
@@ -93,14 +96,21 @@ public:
     void OpenNamedPicture(const std::string& path);
 
     // Admits candidate (a freshly loaded picture) and lays everything out for it; a refused picture
-    // leaves the state, the views and the status text as they were and says so in a message box.
-    void ApplyNewImage(TBitmap& candidate);
+    // leaves the state, the views and the status text as they were and says so in a message box
+    // (false).
+    bool ApplyNewImage(TBitmap& candidate);
     // Loads and admits the start-up picture and lays everything out for it, previewWindow included:
     // the preview window's constructor calls it. Throws when the picture can't be loaded or is
     // refused: there is no earlier picture to fall back on.
     void LoadStartupPicture(TForm2& previewWindow);
     // Converts with the sliders' positions.
     void ConvertImage();
+
+    // The picture file opened last (File, Open..., a drop, the command line); empty while the start-up
+    // picture is shown.
+    const std::string& PicturePath() const { return picturePath_; }
+    // The start-up picture's file, or the one opened last.
+    const std::string& ShownPicturePath() const { return picturePath_.empty() ? startupPath_ : picturePath_; }
 
 private:
     // Where the magnifier goes when the windows are laid out for a picture.
@@ -115,7 +125,22 @@ private:
     void ChooseDithering(TMenuItem* item, TDitherMode mode);
     // Paints the source, destination and preview views now, each from its bitmap as it is.
     void RepaintViews(TForm2& previewWindow);
+    // The value labels follow the sliders.
+    void ShowSliderValues();
+
+    std::string picturePath_;
+    std::string startupPath_;
+    // The loaded picture's size before admission cut it.
+    int loadedWidth_ = 0;
+    int loadedHeight_ = 0;
 };
+
+// The status bar's second panel: the program's name, then what admission did to a larger picture
+// ("Dithora v1.1  -  picture 4000 x 2133, cut to its top-left 240 x 128"). The first panel shows the
+// size as admitted.
+std::string ProgramStatusText(int loadedWidth, int loadedHeight, int width, int height);
+// The main window's caption for a picture file: "name.png - Dithora".
+std::string PictureCaption(const std::string& path);
 
 // The main window, set before its constructor runs and valid for the whole run.
 extern TForm1* Form1;
