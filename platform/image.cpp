@@ -42,23 +42,32 @@ protected:
             painter.fillRect(all, face);
             return;
         }
-        if (madeFrom_ != &bitmap || madeStamp_ != bitmap.ChangeStamp()) {
+        if (madeFrom_ != &bitmap || madeStamp_ != bitmap.ChangeStamp() || madeZoom_ != image_.Zoom()) {
             // The bitmap's rows are the layout QImage::Format_BGR888 reads in place; the conversion
             // copies them.
             const QImage rows(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
                               static_cast<qsizetype>(bitmap.Stride()), QImage::Format_BGR888);
             shown_ = rows.convertToFormat(QImage::Format_RGB32);
+            const int zoom = image_.Zoom();
+            if (zoom > 1) {
+                // Square pixels, none blended with its neighbours.
+                shown_ = shown_.scaled(bitmap.Width() * zoom, bitmap.Height() * zoom, Qt::IgnoreAspectRatio,
+                                       Qt::FastTransformation);
+            }
             madeFrom_ = &bitmap;
             madeStamp_ = bitmap.ChangeStamp();
+            madeZoom_ = zoom;
         }
         painter.drawImage(0, 0, shown_);
         // The parts of the control the picture does not reach: right of it, then under it.
-        const int shownWidth = std::min(all.width(), bitmap.Width());
-        if (all.width() > bitmap.Width()) {
-            painter.fillRect(QRect(bitmap.Width(), 0, all.width() - bitmap.Width(), all.height()), face);
+        const int pictureWidth = shown_.width();
+        const int pictureHeight = shown_.height();
+        const int shownWidth = std::min(all.width(), pictureWidth);
+        if (all.width() > pictureWidth) {
+            painter.fillRect(QRect(pictureWidth, 0, all.width() - pictureWidth, all.height()), face);
         }
-        if (all.height() > bitmap.Height()) {
-            painter.fillRect(QRect(0, bitmap.Height(), shownWidth, all.height() - bitmap.Height()), face);
+        if (all.height() > pictureHeight) {
+            painter.fillRect(QRect(0, pictureHeight, shownWidth, all.height() - pictureHeight), face);
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -73,6 +82,7 @@ private:
     QImage shown_;
     const TBitmap* madeFrom_ = nullptr;
     std::uint64_t madeStamp_ = 0;
+    int madeZoom_ = 1;
 };
 
 namespace {
@@ -136,6 +146,11 @@ void TImage::LoadPictureResource(const std::string& resourceName) {
 void TImage::Show(const TBitmap* picture) {
     shown_ = picture != nullptr ? picture : &picture_;
     static_cast<ImageWidget*>(Widget())->Forget();
+    Widget()->update();
+}
+
+void TImage::SetZoom(int zoom) {
+    zoom_ = std::max(1, zoom);
     Widget()->update();
 }
 

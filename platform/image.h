@@ -24,12 +24,17 @@ public:
     // and shows it, transparent parts in the face colour. Throws EInvalidGraphic if there is no such
     // image.
     void LoadPictureResource(const std::string& resourceName);
+    // Each pixel of the picture drawn as a zoom x zoom square (1, the default: at its own size). The
+    // control's size is the caller's to set.
+    void SetZoom(int zoom);
+    int Zoom() const { return zoom_; }
 
     TNotifyEvent OnClick;
 
 private:
     friend class ImageWidget;
     TBitmap picture_;
+    int zoom_ = 1;
     const TBitmap* shown_ = &picture_;
 };
 

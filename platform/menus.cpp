@@ -97,4 +97,17 @@ TMenuItem* TMainMenu::Add(const std::string& caption) {
     return item;
 }
 
+TPopupMenu::TPopupMenu(TForm& form) : TComponent(&form), form_(form) {
+    form.ClientWidget()->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+TMenuItem* TPopupMenu::Add(const std::string& caption) {
+    auto* action = new QAction(ToQt(caption), form_.ClientWidget());
+    if (caption == "-") {
+        action->setSeparator(true);
+    }
+    form_.ClientWidget()->addAction(action);
+    return new TMenuItem(form_, action);
+}
+
 } // namespace dithora

@@ -40,6 +40,7 @@ public:
 
 private:
     friend class TMainMenu;
+    friend class TPopupMenu;
     TMenuItem(TForm& form, QAction* action);
     TForm& form_;
     QAction* action_;
@@ -58,6 +59,17 @@ public:
 private:
     TForm& form_;
     QMenuBar* bar_;
+};
+
+// A context menu of a form: it drops down where the client area is right-clicked, and its items'
+// shortcuts work anywhere in the form's window.
+class TPopupMenu : public TComponent {
+public:
+    explicit TPopupMenu(TForm& form);
+    TMenuItem* Add(const std::string& caption);
+
+private:
+    TForm& form_;
 };
 
 } // namespace dithora

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
@@ -202,6 +203,19 @@ bool TCheckBox::Checked() const {
 }
 void TCheckBox::SetChecked(bool checked) {
     static_cast<QCheckBox*>(Widget())->setChecked(checked);
+}
+
+TEdit::TEdit(TWinControl* parent) : TControl(parent, &parent->Form()) {
+    auto* edit = new QLineEdit(parent->ClientWidget());
+    SetWidget(edit);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString&) { Fire(OnChange); });
+}
+
+std::string TEdit::Text() const {
+    return FromQt(static_cast<QLineEdit*>(Widget())->text());
+}
+void TEdit::SetText(const std::string& text) {
+    static_cast<QLineEdit*>(Widget())->setText(ToQt(text));
 }
 
 TButton::TButton(TWinControl* parent) : TControl(parent, &parent->Form()) {

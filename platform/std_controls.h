@@ -1,5 +1,5 @@
 #pragma once
-// Labels, group boxes, radio groups, check boxes and push buttons.
+// Labels, group boxes, radio groups, check boxes, text boxes and push buttons.
 
 #include "platform/controls.h"
 
@@ -64,6 +64,16 @@ public:
     void SetChecked(bool checked);
     // Fires on every change of Checked, by a click or from code.
     TNotifyEvent OnClick;
+};
+
+// A one-line text box.
+class TEdit : public TControl {
+public:
+    explicit TEdit(TWinControl* parent);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    // Fires on every change of Text, by typing or from code.
+    TNotifyEvent OnChange;
 };
 
 // A push button. Neither default nor cancel: Enter and Esc don't press it. A button whose
