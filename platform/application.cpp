@@ -52,8 +52,10 @@ void Prepare(QFileDialog& dialog, const FileDialogRequest& request) {
         const int index = std::clamp(request.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
         dialog.selectNameFilter(filters.at(index));
     }
-    if (!request.FileName.empty()) {
-        const QFileInfo last(ToQt(request.FileName));
+    const std::string& start =
+        request.SuggestedFileName.empty() ? request.FileName : request.SuggestedFileName;
+    if (!start.empty()) {
+        const QFileInfo last(ToQt(start));
         dialog.setDirectory(last.absolutePath());
         dialog.selectFile(last.fileName());
     }

@@ -17,6 +17,8 @@ struct FileDialogRequest {
     int FilterIndex = 1;
     std::string FileName;
     std::string DefaultExt;
+    // When not empty, the dialog starts at this name (and its folder) instead of at FileName.
+    std::string SuggestedFileName;
 };
 
 struct FileDialogResult {

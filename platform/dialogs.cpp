@@ -21,14 +21,14 @@ std::optional<FileDialogResult> Keep(std::optional<FileDialogResult> result, std
 TOpenPictureDialog::TOpenPictureDialog(TForm& form) : TComponent(&form), form_(form) {}
 
 bool TOpenPictureDialog::Execute() {
-    const FileDialogRequest request{Filter, FilterIndex, FileName, {}};
+    const FileDialogRequest request{Filter, FilterIndex, FileName, {}, {}};
     return Keep(form_.Application().Dialogs().RunOpenDialog(request), FileName, FilterIndex).has_value();
 }
 
 TSaveDialog::TSaveDialog(TForm& form) : TComponent(&form), form_(form) {}
 
 bool TSaveDialog::Execute() {
-    const FileDialogRequest request{Filter, FilterIndex, FileName, DefaultExt};
+    const FileDialogRequest request{Filter, FilterIndex, FileName, DefaultExt, SuggestedFileName};
     return Keep(form_.Application().Dialogs().RunSaveDialog(request), FileName, FilterIndex).has_value();
 }
 

@@ -32,6 +32,8 @@ public:
     // Added to a typed name that has no extension; with or without its leading dot (".asm").
     std::string DefaultExt;
     std::string FileName;
+    // When not empty, the next run starts at this name instead of at FileName.
+    std::string SuggestedFileName;
     bool Execute();
 
 private:

@@ -6,28 +6,31 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace dithora {
 
 TExportForm* ExportForm = nullptr;
 
 namespace {
-
 const TFont DesignedFont{"MS Sans Serif", -11, false};
+} // namespace
 
 // The export's view of the platform: this dialog's save dialog, the clipboard, message boxes.
 class DialogExportHost : public ExportHost {
 public:
-    DialogExportHost(TSaveDialog& saveDialog, TApplication& application)
-        : saveDialog_(saveDialog), application_(application) {}
+    DialogExportHost(TExportForm& form, TApplication& application)
+        : form_(form), saveDialog_(*form.ExportSaveDialog), application_(application) {}
 
     std::optional<std::string> RunSaveDialog(const std::string& filter,
                                              const std::string& defaultExt) override {
         saveDialog_.Filter = filter;
         saveDialog_.DefaultExt = defaultExt;
+        saveDialog_.SuggestedFileName = form_.SuggestedSaveName(defaultExt);
         if (!saveDialog_.Execute()) {
             return std::nullopt;
         }
+        form_.namedFor_ = Form1->ShownPicturePath();
         return saveDialog_.FileName;
     }
     void SetClipboardText(const std::string& text) override { TClipboard(application_).SetAsText(text); }
@@ -36,11 +39,10 @@ public:
     }
 
 private:
+    TExportForm& form_;
     TSaveDialog& saveDialog_;
     TApplication& application_;
 };
-
-} // namespace
 
 TExportForm::TExportForm(TApplication& application) : TForm(application) {
     Name = "ExportForm";
@@ -138,8 +140,25 @@ void TExportForm::Button1Click() {
     }
     const ExportChoices choices{*target, AsmDialectOf(RadioGroupAsmFormat->ItemIndex()),
                                 std::max(1, Form1->DestinationImage->Width() / 8)};
-    DialogExportHost host(*ExportSaveDialog, Application());
+    DialogExportHost host(*this, Application());
     RunExport(*Form1, choices, host);
+}
+
+std::string TExportForm::SuggestedSaveName(const std::string& defaultExt) const {
+    namespace fs = std::filesystem;
+    const std::string& picture = Form1->ShownPicturePath();
+    if (!ExportSaveDialog->FileName.empty() && namedFor_ == picture &&
+        fs::path(ExportSaveDialog->FileName).extension() == defaultExt) {
+        return {};
+    }
+    fs::path name = fs::path(picture).stem();
+    name += defaultExt;
+    // The start-up picture's folder is the program's, no place to export to: the name alone leaves
+    // the folder to the dialog.
+    const fs::path folder = !ExportSaveDialog->FileName.empty()
+                                ? fs::path(ExportSaveDialog->FileName).parent_path()
+                                : fs::path(Form1->PicturePath()).parent_path();
+    return (folder / name).string();
 }
 
 void TExportForm::Button2Click() {

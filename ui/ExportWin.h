@@ -6,6 +6,8 @@
 #include "platform/form.h"
 #include "platform/std_controls.h"
 
+#include <string>
+
 namespace dithora {
 
 class TExportForm : public TForm {
@@ -24,9 +26,20 @@ public:
     void Button1Click();
     void Button2Click();
 
+    // Where the save dialog starts for a target of this extension (".asm"): the picture's name with
+    // the extension, in the folder of the file exported last (at first the picture's own folder).
+    // Empty while the name chosen last was chosen for the picture shown now: the dialog then starts
+    // from that name, as it always has.
+    std::string SuggestedSaveName(const std::string& defaultExt) const;
+
     // Sets the dialog's font: designed, at its designed size unless a radio text would be cut at its
     // group's edge in the face installed for it; then at the largest smaller size where all fit.
     void FitFont(const TFont& designed);
+
+private:
+    friend class DialogExportHost;
+    // The picture file the save dialog's name was chosen for.
+    std::string namedFor_;
 };
 
 extern TExportForm* ExportForm;
