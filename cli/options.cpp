@@ -282,9 +282,7 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
     }
     case OptionId::Symbol:
         if (!IsValidSymbol(value)) {
-            return "invalid symbol " + Quoted(value) +
-                   ": use a letter or _ followed by letters, digits or _ (at most " +
-                   std::to_string(MaxSymbolLength) + " characters)";
+            return InvalidSymbolText(Escaped(value));
         }
         options.Symbol = std::string(value);
         return std::nullopt;

@@ -28,6 +28,33 @@ bool IsValidSymbol(std::string_view symbol) {
     return true;
 }
 
+std::string InvalidSymbolText(std::string_view shownSymbol) {
+    return "invalid symbol '" + std::string(shownSymbol) +
+           "': use a letter or _ followed by letters, digits or _ (at most " +
+           std::to_string(MaxSymbolLength) + " characters)";
+}
+
+std::string SymbolFromName(std::string_view name) {
+    std::string symbol;
+    for (const char c : name) {
+        if (IsLetter(c) || IsDigit(c)) {
+            symbol += c;
+        } else if (!symbol.empty() && symbol.back() != '_') {
+            symbol += '_';
+        }
+    }
+    while (!symbol.empty() && symbol.back() == '_') {
+        symbol.pop_back();
+    }
+    if (!symbol.empty() && IsDigit(symbol.front())) {
+        symbol.insert(symbol.begin(), '_');
+    }
+    if (symbol.size() > MaxSymbolLength) {
+        symbol.resize(MaxSymbolLength);
+    }
+    return symbol;
+}
+
 std::vector<Equate> DataEquates(std::string_view symbol, int width, int height, int colorCount,
                                 std::size_t layerSize, std::span<const std::int32_t> rleLayerEnds) {
     const std::string stem(symbol);

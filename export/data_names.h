@@ -17,6 +17,14 @@ namespace dithora {
 // letter or underscore, then letters, digits or underscores, at most MaxSymbolLength characters.
 inline constexpr std::size_t MaxSymbolLength = 64;
 bool IsValidSymbol(std::string_view symbol);
+// Why a symbol is refused: "invalid symbol 'x': use a letter or _ followed by ...". symbol is shown
+// as given; callers that may hold control characters spell them out first.
+std::string InvalidSymbolText(std::string_view shownSymbol);
+
+// A file's name (without folder and extension) made a valid symbol: every run of characters a
+// symbol can't hold becomes one _, none at either end, a _ before a leading digit, cut to
+// MaxSymbolLength. Empty when no letter or digit is left ("+++", "").
+std::string SymbolFromName(std::string_view name);
 
 struct Equate {
     std::string Name;

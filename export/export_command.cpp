@@ -1,6 +1,7 @@
 #include "export/export_command.h"
 
 #include "export/asm_writer.h"
+#include "export/c_writer.h"
 #include "export/data_names.h"
 #include "export/export_texts.h"
 #include "export/layers.h"
@@ -114,6 +115,10 @@ ExportProduct BuildExport(const ExportPicture& picture, const ExportChoices& cho
     }
 
     const bool text = choices.ExportTarget == TargetTextFile || choices.ExportTarget == TargetClipboard;
+    if (text && data.CSource) {
+        product.Data = BuildCSource(picture, data.Layout, data.Symbol);
+        return product;
+    }
     if (text && !data.Symbol.empty()) {
         const auto equates = DataEquates(data.Symbol, picture.ImageWidth, picture.ImageHeight,
                                          picture.ColorCount, layerSize, product.LayerEndOffsets);
@@ -204,9 +209,13 @@ ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choic
     }
 
     const bool text = choices.ExportTarget == TargetTextFile;
-    const std::optional<std::string> path =
-        host.RunSaveDialog(std::string(text ? texts::AsmFilter : texts::BinaryFilter),
-                           std::string(text ? texts::AsmDefaultExt : texts::BinaryDefaultExt));
+    const bool c = text && data.CSource;
+    const std::optional<std::string> path = host.RunSaveDialog(std::string(c      ? texts::CFilter
+                                                                           : text ? texts::AsmFilter
+                                                                                  : texts::BinaryFilter),
+                                                               std::string(c      ? texts::CDefaultExt
+                                                                           : text ? texts::AsmDefaultExt
+                                                                                  : texts::BinaryDefaultExt));
     if (!path) {
         return ExportOutcome::NothingDone;
     }

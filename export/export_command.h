@@ -34,6 +34,9 @@ struct DataChoices {
     bool FinalNewline = false;
     // Where the pixels sit in the layer bytes, for every target and the RLE stream alike.
     DataLayout Layout;
+    // Text targets: a C source (c_writer.h) instead of assembler text; FinalNewline has no effect, the
+    // source ends with a line feed anyway, and an empty Symbol names it DefaultCSymbol.
+    bool CSource = false;
 };
 
 // What one export produces before any of it leaves the program.

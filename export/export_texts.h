@@ -73,6 +73,8 @@ inline constexpr std::string_view AsmFilter = "Asm Files (*.asm)|*.asm";
 inline constexpr std::string_view AsmDefaultExt = ".asm";
 inline constexpr std::string_view BinaryFilter = "Binary Files (*.bin)|*.bin";
 inline constexpr std::string_view BinaryDefaultExt = ".bin";
+inline constexpr std::string_view CFilter = "C Files (*.c)|*.c";
+inline constexpr std::string_view CDefaultExt = ".c";
 
 // Message boxes.
 inline constexpr std::string_view CompletedCaption = "Completed..";

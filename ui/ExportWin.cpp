@@ -103,6 +103,7 @@ TExportForm::TExportForm(TApplication& application) : TForm(application) {
     RadioGroupAsmFormat->SetTabOrder(4);
 
     FitFont(DesignedFont);
+    OptionsForm = std::make_unique<TExportOptionsForm>(application);
 
     RadioGroupExportOptions->OnClick = [this] { RadioGroupExportOptionsClick(); };
     RLEcompressedCheckbox->OnClick = [this] { RLEcompressedCheckboxClick(); };
@@ -140,8 +141,14 @@ void TExportForm::Button1Click() {
     }
     const ExportChoices choices{*target, AsmDialectOf(RadioGroupAsmFormat->ItemIndex()),
                                 std::max(1, Form1->DestinationImage->Width() / 8)};
+    const ExportSettings& settings = OptionsForm->Settings;
+    const std::string& picture = Form1->ShownPicturePath();
+    if (const auto refusal = SettingsRefusal(settings, *target, picture)) {
+        Application().MessageBox(*refusal, "Oops!");
+        return;
+    }
     DialogExportHost host(*this, Application());
-    RunExport(*Form1, choices, host);
+    RunExport(PictureOf(*Form1), choices, host, DataChoicesOf(settings, *target, picture));
 }
 
 std::string TExportForm::SuggestedSaveName(const std::string& defaultExt) const {

@@ -5,6 +5,9 @@
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/std_controls.h"
+#include "ui/ExportOptionsWin.h"
+
+#include <memory>
 
 #include <string>
 
@@ -20,6 +23,8 @@ public:
     TButton* Button1;
     TButton* Button2;
     TSaveDialog* ExportSaveDialog;
+    // The choices beyond this dialog's, kept for the run like its own (File, Export Options...).
+    std::unique_ptr<TExportOptionsForm> OptionsForm;
 
     void RLEcompressedCheckboxClick();
     void RadioGroupExportOptionsClick();

@@ -35,6 +35,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     N2 = File1->Add("-");
     Export1 = File1->Add("&Export");
     Export1->SetShortCut("Ctrl+E");
+    ExportOptions1 = File1->Add("Export O&ptions...");
     N1 = File1->Add("-");
     Exit1 = File1->Add("E&xit");
     Exit1->SetShortCut("Ctrl+Q");
@@ -155,6 +156,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
 
     Open1->OnClick = [this] { Open1Click(); };
     Export1->OnClick = [this] { Export1Click(); };
+    ExportOptions1->OnClick = [this] { ExportOptions1Click(); };
     Exit1->OnClick = [this] { Exit1Click(); };
     Monochome2colors1->OnClick = [this] { Monochome2colors1Click(); };
     StandardGrayscale1->OnClick = [this] { StandardGrayscale1Click(); };
@@ -219,6 +221,11 @@ void TForm1::OpenPicture(const std::string& path) {
 void TForm1::Export1Click() {
     ExportForm->ShowModal();
 }
+
+void TForm1::ExportOptions1Click() {
+    ExportForm->OptionsForm->Edit();
+}
+
 
 void TForm1::Exit1Click() {
     Close();

@@ -54,6 +54,8 @@ public:
     TMenuItem* Open1;
     TMenuItem* N2;
     TMenuItem* Export1;
+    // File, Export Options...: the export's choices beyond the export dialog's.
+    TMenuItem* ExportOptions1;
     TMenuItem* N1;
     TMenuItem* Exit1;
     TMenuItem* Image1;
@@ -73,6 +75,7 @@ public:
     void FormCreate();
     void Open1Click();
     void Export1Click();
+    void ExportOptions1Click();
     void Exit1Click();
     void ScrollBarBrightChange();
     void ScrollBarContrastChange();

@@ -44,6 +44,25 @@ TEST(Symbol, IsAnIdentifierOfEveryAssemblerAndC) {
     }
 }
 
+TEST(Symbol, FromAFileNameIsValidOrNone) {
+    const std::string seventy(70, 'a');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"coffee", "coffee"},
+        {"my picture-1", "my_picture_1"},
+        {"2d sprite", "_2d_sprite"},
+        {"  tea  ", "tea"},
+        {"_keep__", "_keep"},
+        {"caf\xc3\xa9", "caf"},
+        {"+++", ""},
+        {"", ""},
+        {seventy, std::string(MaxSymbolLength, 'a')},
+    };
+    for (const auto& [name, symbol] : cases) {
+        EXPECT_EQ(SymbolFromName(name), symbol) << name;
+        EXPECT_TRUE(symbol.empty() || IsValidSymbol(symbol)) << name;
+    }
+}
+
 TEST(Symbol, NamesTheLabelsAndHeadsTheTextWithEquates) {
     const Picture picture = SixteenByTwo();
     struct Case {

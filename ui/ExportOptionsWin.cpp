@@ -1,0 +1,136 @@
+#include "ui/ExportOptionsWin.h"
+
+#include "export/data_names.h"
+#include "ui/mainwin.h"
+
+#include <filesystem>
+
+namespace dithora {
+
+namespace {
+constexpr int RowHeight = 24;
+constexpr int Margin = 8;
+constexpr int LabelWidth = 48;
+constexpr int ControlWidth = 284;
+} // namespace
+
+TExportOptionsForm::TExportOptionsForm(TApplication& application) : TForm(application) {
+    Name = "ExportOptionsForm";
+    SetCaption("Export Options");
+    SetBorderStyle(TFormBorderStyle::bsSingle);
+    SetFormStyle(TFormStyle::fsStayOnTop);
+    SetPosition(TPosition::poDesigned);
+    SetIcon("export.xpm");
+    SetFont(TFont{"MS Sans Serif", -11, false});
+    SetLeft(340);
+    SetTop(260);
+
+    int top = Margin;
+    int tab = 0;
+    for (const ExportOption& option : ExportOptionTable()) {
+        TControl* control = nullptr;
+        if (option.Control == OptionControl::CheckBox) {
+            auto* box = new TCheckBox(this);
+            box->SetCaption(option.Caption);
+            box->SetBounds(Margin, top, ControlWidth, RowHeight - 4);
+            control = box;
+        } else {
+            auto* label = new TLabel(this);
+            label->Name = option.Name + "Label";
+            label->SetCaption(option.Caption);
+            label->SetBounds(Margin + 16, top + 4, LabelWidth, 16);
+            auto* edit = new TEdit(this);
+            edit->SetBounds(Margin + 16 + LabelWidth, top, ControlWidth - 16 - LabelWidth, RowHeight - 4);
+            control = edit;
+        }
+        control->Name = option.Name;
+        control->SetTabOrder(tab++);
+        OptionControls.push_back(control);
+        top += RowHeight;
+    }
+    top += Margin;
+    ButtonOk = new TButton(this);
+    ButtonOk->Name = "ButtonOk";
+    ButtonOk->SetCaption("Ok");
+    ButtonOk->SetBounds(Margin + ControlWidth - 2 * 97 - 8, top, 97, 25);
+    ButtonOk->SetTabOrder(tab++);
+    ButtonCancel = new TButton(this);
+    ButtonCancel->Name = "ButtonCancel";
+    ButtonCancel->SetCaption("Cancel");
+    ButtonCancel->SetBounds(Margin + ControlWidth - 97, top, 97, 25);
+    ButtonCancel->SetTabOrder(tab++);
+    SetClientSize(2 * Margin + ControlWidth, top + 25 + Margin);
+
+    ButtonOk->OnClick = [this] { ButtonOkClick(); };
+    ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
+}
+
+TCheckBox* TExportOptionsForm::CheckBox(const std::string& name) const {
+    for (TControl* control : OptionControls) {
+        if (control->Name == name) {
+            return dynamic_cast<TCheckBox*>(control);
+        }
+    }
+    return nullptr;
+}
+
+TEdit* TExportOptionsForm::EditBox(const std::string& name) const {
+    for (TControl* control : OptionControls) {
+        if (control->Name == name) {
+            return dynamic_cast<TEdit*>(control);
+        }
+    }
+    return nullptr;
+}
+
+void TExportOptionsForm::Edit() {
+    const std::vector<ExportOption>& table = ExportOptionTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const OptionValue value = table[i].Get(Settings);
+        if (auto* box = dynamic_cast<TCheckBox*>(OptionControls[i])) {
+            box->SetChecked(std::get<int>(value) != 0);
+        } else if (auto* edit = dynamic_cast<TEdit*>(OptionControls[i])) {
+            edit->SetText(std::get<std::string>(value));
+        }
+    }
+    // No symbol given: the box shows the one the picture's name makes.
+    if (TEdit* symbol = EditBox("EditSymbol"); symbol != nullptr && Settings.Symbol.empty()) {
+        symbol->SetText(SymbolFromName(std::filesystem::path(Form1->ShownPicturePath()).stem().string()));
+    }
+    ShowModal();
+}
+
+ExportSettings TExportOptionsForm::Shown() const {
+    ExportSettings shown = Settings;
+    const std::vector<ExportOption>& table = ExportOptionTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (const auto* box = dynamic_cast<const TCheckBox*>(OptionControls[i])) {
+            table[i].Set(shown, OptionValue(box->Checked() ? 1 : 0));
+        } else if (const auto* edit = dynamic_cast<const TEdit*>(OptionControls[i])) {
+            table[i].Set(shown, OptionValue(edit->Text()));
+        }
+    }
+    // The name the picture makes is kept as "none given", so that it follows the next picture.
+    if (shown.Symbol == SymbolFromName(std::filesystem::path(Form1->ShownPicturePath()).stem().string())) {
+        shown.Symbol.clear();
+    }
+    return shown;
+}
+
+void TExportOptionsForm::ButtonOkClick() {
+    const ExportSettings shown = Shown();
+    const TEdit* symbol = EditBox("EditSymbol");
+    // A name typed in the box must be one, whether or not it is used now.
+    if (symbol != nullptr && !symbol->Text().empty() && !IsValidSymbol(symbol->Text())) {
+        Application().MessageBox(InvalidSymbolText(symbol->Text()), "Export Options");
+        return;
+    }
+    Settings = shown;
+    Close();
+}
+
+void TExportOptionsForm::ButtonCancelClick() {
+    Close();
+}
+
+} // namespace dithora

@@ -1,0 +1,180 @@
+#include "ui/export_options.h"
+
+#include "export/c_writer.h"
+#include "export/data_names.h"
+
+#include <filesystem>
+
+namespace dithora {
+
+namespace {
+
+bool IsTextTarget(TExportTarget target) {
+    return target == TargetTextFile || target == TargetClipboard;
+}
+
+int Flag(const OptionValue& value) {
+    return std::holds_alternative<int>(value) ? std::get<int>(value) : 0;
+}
+
+std::string Text(const OptionValue& value) {
+    return std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : std::string();
+}
+
+// A check box for a flag of the settings, given on the command line as arguments when set (and only
+// for the text targets when textOnly).
+ExportOption FlagOption(std::string name, std::string caption, bool ExportSettings::*flag,
+                        std::vector<std::string> arguments, bool textOnly) {
+    return {std::move(name),
+            std::move(caption),
+            OptionControl::CheckBox,
+            [flag](const ExportSettings& settings) { return OptionValue(settings.*flag ? 1 : 0); },
+            [flag](ExportSettings& settings, const OptionValue& value) { settings.*flag = Flag(value) != 0; },
+            [flag, arguments, textOnly](const ExportSettings& settings, const ExportContext& context) {
+                const bool applies = !textOnly || IsTextTarget(context.Target);
+                return settings.*flag && applies ? arguments : std::vector<std::string>{};
+            }};
+}
+
+} // namespace
+
+const std::vector<ExportOption>& ExportOptionTable() {
+    static const std::vector<ExportOption> table = {
+        FlagOption("CheckBoxNameData", "Name the labels and sizes (text targets)", &ExportSettings::NameData,
+                   {}, true),
+        {"EditSymbol", "Symbol:", OptionControl::Edit,
+         [](const ExportSettings& settings) { return OptionValue(settings.Symbol); },
+         [](ExportSettings& settings, const OptionValue& value) { settings.Symbol = Text(value); },
+         [](const ExportSettings&, const ExportContext& context) {
+             return context.Symbol.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"--symbol", context.Symbol};
+         }},
+        FlagOption("CheckBoxCSource", "C source (.c) instead of assembler text", &ExportSettings::CSource, {},
+                   true),
+        {"CheckBoxLsbFirst", "Leftmost pixel in bit 0 (LSB first)", OptionControl::CheckBox,
+         [](const ExportSettings& settings) {
+             return OptionValue(settings.Order == BitOrder::LsbFirst ? 1 : 0);
+         },
+         [](ExportSettings& settings, const OptionValue& value) {
+             settings.Order = Flag(value) != 0 ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+         },
+         [](const ExportSettings& settings, const ExportContext&) {
+             return settings.Order == BitOrder::LsbFirst ? std::vector<std::string>{"--bit-order", "lsb"}
+                                                         : std::vector<std::string>{};
+         }},
+        FlagOption("CheckBoxRowPad", "Each row starts on a new byte (padded rows)", &ExportSettings::RowPad,
+                   {"--row-pad"}, false),
+        FlagOption("CheckBoxFinalNewline", "Line break after the last line (text targets)",
+                   &ExportSettings::FinalNewline, {"--final-newline"}, true),
+    };
+    return table;
+}
+
+std::string SymbolOf(const ExportSettings& settings, TExportTarget target, const std::string& picturePath) {
+    if (!IsTextTarget(target) || !(settings.NameData || settings.CSource)) {
+        return {};
+    }
+    if (!settings.Symbol.empty()) {
+        return settings.Symbol;
+    }
+    return SymbolFromName(std::filesystem::path(picturePath).stem().string());
+}
+
+std::optional<std::string> SettingsRefusal(const ExportSettings& settings, TExportTarget target,
+                                           const std::string& picturePath) {
+    if (!IsTextTarget(target) || !(settings.NameData || settings.CSource)) {
+        return std::nullopt;
+    }
+    const std::string symbol = SymbolOf(settings, target, picturePath);
+    if (!IsValidSymbol(symbol)) {
+        return InvalidSymbolText(symbol);
+    }
+    return std::nullopt;
+}
+
+DataChoices DataChoicesOf(const ExportSettings& settings, TExportTarget target,
+                          const std::string& picturePath) {
+    DataChoices data;
+    data.Symbol = SymbolOf(settings, target, picturePath);
+    data.FinalNewline = IsTextTarget(target) && settings.FinalNewline;
+    data.Layout = DataLayout{settings.Order, settings.RowPad};
+    data.CSource = IsTextTarget(target) && settings.CSource;
+    return data;
+}
+
+std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
+    std::vector<std::string> args;
+    const auto add = [&args](std::initializer_list<std::string> more) { args.insert(args.end(), more); };
+    if (desktop.ColorCount != 4) {
+        add({"-l", std::to_string(desktop.ColorCount)});
+    }
+    if (desktop.Brightness != 0) {
+        add({"-b", std::to_string(desktop.Brightness)});
+    }
+    if (desktop.Contrast != 100) {
+        add({"-c", std::to_string(desktop.Contrast)});
+    }
+    if (desktop.Dither != TDitherMode::None) {
+        add({"--dither", std::string(DitherModeName(desktop.Dither))});
+    }
+    if (desktop.Inverted) {
+        add({"--invert"});
+    }
+    const TExportTarget target = desktop.Choices.ExportTarget;
+    const bool c = IsTextTarget(target) && desktop.Settings.CSource;
+    // The command line takes the format from the output's name unless told: .bin binary, else asm.
+    const bool binaryName = std::filesystem::path(desktop.OutputPath).extension() == ".bin";
+    if (c) {
+        add({"-f", "c"});
+    } else if (target == TargetClipboard) {
+        add({"-f", "clip"});
+    } else if (target == TargetTextFile && binaryName) {
+        add({"-f", "asm"});
+    } else if (target == TargetBinaryFile && !binaryName) {
+        add({"-f", "bin"});
+    }
+    if (IsTextTarget(target) && !c && desktop.Choices.AsmDialect != DialectZ80) {
+        add({"-d", "68k"});
+    }
+    if (desktop.Rle) {
+        add({"-r"});
+    }
+    const ExportContext context{target, SymbolOf(desktop.Settings, target, desktop.PicturePath)};
+    for (const ExportOption& option : ExportOptionTable()) {
+        const std::vector<std::string> more = option.Arguments(desktop.Settings, context);
+        args.insert(args.end(), more.begin(), more.end());
+    }
+    add({"-o", target == TargetClipboard ? std::string("-") : desktop.OutputPath, "--", desktop.PicturePath});
+    return args;
+}
+
+std::string ShellQuoted(const std::string& argument) {
+    const bool bare =
+        !argument.empty() && argument.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                        "abcdefghijklmnopqrstuvwxyz"
+                                                        "0123456789_@%+=:,./-") == std::string::npos;
+    if (bare) {
+        return argument;
+    }
+    std::string quoted = "'";
+    for (const char c : argument) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+std::string CommandLineText(const DesktopExport& desktop) {
+    std::string text = "dithora-convert";
+    for (const std::string& argument : CommandLineArguments(desktop)) {
+        text += ' ';
+        text += ShellQuoted(argument);
+    }
+    return text;
+}
+
+} // namespace dithora
