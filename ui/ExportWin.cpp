@@ -1,6 +1,7 @@
 #include "ui/ExportWin.h"
 
 #include "export/export_command.h"
+#include "export/export_texts.h"
 #include "platform/clipboard.h"
 #include "ui/mainwin.h"
 
@@ -166,6 +167,29 @@ std::string TExportForm::SuggestedSaveName(const std::string& defaultExt) const 
                                 ? fs::path(ExportSaveDialog->FileName).parent_path()
                                 : fs::path(Form1->PicturePath()).parent_path();
     return (folder / name).string();
+}
+
+DesktopExport TExportForm::CurrentExport() const {
+    namespace fs = std::filesystem;
+    DesktopExport desktop;
+    desktop.PicturePath = fs::absolute(Form1->ShownPicturePath()).string();
+    desktop.Brightness = Form1->ScrollBarBright->Position();
+    desktop.Contrast = Form1->ScrollBarContrast->Position();
+    desktop.ColorCount = Form1->ColorCount;
+    desktop.Dither = Form1->DitherMode;
+    desktop.Inverted = Form1->Inverted;
+    desktop.Choices = {ExportTargetOf(RadioGroupExportOptions->ItemIndex()).value_or(TargetTextFile),
+                       AsmDialectOf(RadioGroupAsmFormat->ItemIndex()),
+                       std::max(1, Form1->DestinationImage->Width() / 8)};
+    desktop.Rle = Form1->RleCompressed;
+    desktop.Settings = OptionsForm->Settings;
+    const TExportTarget target = desktop.Choices.ExportTarget;
+    const std::string extension(target == TargetBinaryFile ? texts::BinaryDefaultExt
+                                : desktop.Settings.CSource ? texts::CDefaultExt
+                                                           : texts::AsmDefaultExt);
+    const std::string suggested = SuggestedSaveName(extension);
+    desktop.OutputPath = fs::absolute(suggested.empty() ? ExportSaveDialog->FileName : suggested).string();
+    return desktop;
 }
 
 void TExportForm::Button2Click() {

@@ -37,6 +37,10 @@ public:
     // from that name, as it always has.
     std::string SuggestedSaveName(const std::string& defaultExt) const;
 
+    // The export that Ok would make now, with the file a file target would write (where the save
+    // dialog starts), for the command line that repeats it.
+    DesktopExport CurrentExport() const;
+
     // Sets the dialog's font: designed, at its designed size unless a radio text would be cut at its
     // group's edge in the face installed for it; then at the largest smaller size where all fit.
     void FitFont(const TFont& designed);

@@ -1,6 +1,7 @@
 #include "ui/mainwin.h"
 
 #include "pictures/vcl_errors.h"
+#include "platform/clipboard.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
 #include "ui/startup_picture.h"
@@ -36,6 +37,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Export1 = File1->Add("&Export");
     Export1->SetShortCut("Ctrl+E");
     ExportOptions1 = File1->Add("Export O&ptions...");
+    SaveAsCommandLine1 = File1->Add("Save As Command &Line");
     N1 = File1->Add("-");
     Exit1 = File1->Add("E&xit");
     Exit1->SetShortCut("Ctrl+Q");
@@ -157,6 +159,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Open1->OnClick = [this] { Open1Click(); };
     Export1->OnClick = [this] { Export1Click(); };
     ExportOptions1->OnClick = [this] { ExportOptions1Click(); };
+    SaveAsCommandLine1->OnClick = [this] { SaveAsCommandLine1Click(); };
     Exit1->OnClick = [this] { Exit1Click(); };
     Monochome2colors1->OnClick = [this] { Monochome2colors1Click(); };
     StandardGrayscale1->OnClick = [this] { StandardGrayscale1Click(); };
@@ -226,6 +229,18 @@ void TForm1::ExportOptions1Click() {
     ExportForm->OptionsForm->Edit();
 }
 
+void TForm1::SaveAsCommandLine1Click() {
+    const DesktopExport desktop = ExportForm->CurrentExport();
+    if (const auto refusal =
+            SettingsRefusal(desktop.Settings, desktop.Choices.ExportTarget, desktop.PicturePath)) {
+        Application().MessageBox(*refusal, "Oops!");
+        return;
+    }
+    const std::string command = CommandLineText(desktop);
+    TClipboard(Application()).SetAsText(command);
+    Application().MessageBox("This command, now on the clipboard, makes the same export:\n\n" + command,
+                             "Save As Command Line");
+}
 
 void TForm1::Exit1Click() {
     Close();

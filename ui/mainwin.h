@@ -56,6 +56,8 @@ public:
     TMenuItem* Export1;
     // File, Export Options...: the export's choices beyond the export dialog's.
     TMenuItem* ExportOptions1;
+    // File, Save As Command Line: the dithora-convert command of the same export to the clipboard.
+    TMenuItem* SaveAsCommandLine1;
     TMenuItem* N1;
     TMenuItem* Exit1;
     TMenuItem* Image1;
@@ -76,6 +78,7 @@ public:
     void Open1Click();
     void Export1Click();
     void ExportOptions1Click();
+    void SaveAsCommandLine1Click();
     void Exit1Click();
     void ScrollBarBrightChange();
     void ScrollBarContrastChange();
