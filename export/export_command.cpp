@@ -9,6 +9,7 @@
 #include "file_writing/file_writer.h"
 #include "file_writing/write_failure.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace dithora {
@@ -220,8 +221,15 @@ ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choic
         return ExportOutcome::NothingDone;
     }
     const ExportProduct product = BuildExport(picture, choices, data);
-    if (const auto failure = FileWriteFailureText(ReplaceFileContents(*path, product.Data), *path)) {
-        host.ShowMessage({*failure, std::string(texts::OopsCaption)});
+    const FileWriteStatus status = WriteFileSafely(*path, product.Data);
+    if (const auto failure = FileWriteFailureText(status.Result, *path)) {
+        std::string reason;
+        if (status.SystemError != 0) {
+            reason = '(';
+            reason += std::strerror(status.SystemError);
+            reason += ')';
+        }
+        host.ShowFailure({*failure, std::string(texts::OopsCaption)}, reason);
         return ExportOutcome::Failed;
     }
     host.ShowMessage(SuccessMessage(picture, choices, product, *path));

@@ -96,6 +96,12 @@ public:
     virtual void SetClipboardText(const std::string& text) = 0;
     // A message box with OK and Cancel; the choice is ignored.
     virtual void ShowMessage(const UserMessage& message) = 0;
+    // A failure's message box, with the system's reason ("(No such file or directory)") to show after
+    // its text; a host that shows the text alone needn't override it.
+    virtual void ShowFailure(const UserMessage& message, const std::string& reason) {
+        (void)reason;
+        ShowMessage(message);
+    }
 };
 
 enum class ExportOutcome {

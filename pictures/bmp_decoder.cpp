@@ -206,7 +206,8 @@ Layout ParseHeaders(std::span<const std::uint8_t> bytes) {
     Need(bytes, FileHeaderSize);
     const std::uint8_t* d = bytes.data();
     if (d[0] != 'B' || d[1] != 'M') {
-        throw EInvalidGraphic();
+        // Every other format the loader reads was told apart by its first bytes before.
+        throw ENotAPicture();
     }
     const std::uint64_t offBits = Le32(d + 10);
     Need(bytes, FileHeaderSize + 4);

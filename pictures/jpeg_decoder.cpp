@@ -29,7 +29,7 @@ constexpr long MaxJpegDecoderMemory = 320L << 20;
 // write about ten.
 constexpr int MaxJpegScans = 100;
 
-enum class JpegFailure { None, Invalid, Memory, Scans };
+enum class JpegFailure { None, Invalid, Truncated, Memory, Scans };
 
 // libjpeg reports errors by longjmp. Every function below that calls setjmp keeps no object with a
 // destructor in its own frame (only references and plain values), so a longjmp back into it skips no
@@ -58,7 +58,7 @@ struct JpegErrorManager {
 // carries on with made-up pixels; such a file is refused like any other corrupt one.
 void JpegEmitMessage(j_common_ptr info, int level) {
     if (level < 0) {
-        Fail(info, JpegFailure::Invalid);
+        Fail(info, info->err->msg_code == JWRN_JPEG_EOF ? JpegFailure::Truncated : JpegFailure::Invalid);
     }
 }
 
@@ -226,6 +226,8 @@ bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer
         throw EJpegMemoryLimit();
     case JpegFailure::Scans:
         throw EJpegScanLimit();
+    case JpegFailure::Truncated:
+        throw ETruncatedGraphic();
     default:
         throw EInvalidGraphic();
     }

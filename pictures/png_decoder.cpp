@@ -26,6 +26,8 @@ constexpr std::uint64_t MaxPngImageBytes = std::uint64_t{128} << 20;
 
 struct PngReader {
     ByteSource* Source = nullptr;
+    // A read ended before the bytes libpng asked for: the file is cut short.
+    bool ShortRead = false;
     png_structp Png = nullptr;
     png_infop Info = nullptr;
     PngReader() = default;
@@ -45,14 +47,16 @@ void PngWarning(png_structp, png_const_charp) {}
 
 // No exception may cross libpng's C frames: a failed or short read becomes libpng's own error.
 void PngRead(png_structp png, png_bytep data, png_size_t length) {
-    auto* source = static_cast<ByteSource*>(png_get_io_ptr(png));
+    auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
     std::size_t got = 0;
+    bool failed = false;
     try {
-        got = source->Read(data, length);
+        got = reader->Source->Read(data, length);
     } catch (...) {
-        got = 0;
+        failed = true;
     }
-    if (got != length) {
+    if (failed || got != length) {
+        reader->ShortRead = !failed;
         png_error(png, "read error");
     }
 }
@@ -72,7 +76,7 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
     if (setjmp(png_jmpbuf(reader.Png))) {
         return false;
     }
-    png_set_read_fn(reader.Png, reader.Source, PngRead);
+    png_set_read_fn(reader.Png, &reader, PngRead);
     png_read_info(reader.Png, reader.Info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -132,6 +136,13 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
     return true;
 }
 
+[[noreturn]] void ThrowRefused(const PngReader& reader) {
+    if (reader.ShortRead) {
+        throw ETruncatedGraphic();
+    }
+    throw EInvalidGraphic();
+}
+
 } // namespace
 
 TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
@@ -155,7 +166,10 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
     // before finding whether the file holds it: up to 2 GiB for a file of a few hundred bytes.
     png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngLayout layout;
-    if (!ReadPngHeader(reader, layout) || layout.Width == 0 || layout.Height == 0 || layout.PixelBytes == 0 ||
+    if (!ReadPngHeader(reader, layout)) {
+        ThrowRefused(reader);
+    }
+    if (layout.Width == 0 || layout.Height == 0 || layout.PixelBytes == 0 ||
         layout.RowBytes > MaxPngRowBytes) {
         throw EInvalidGraphic();
     }
@@ -186,7 +200,7 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
         pixels.resize(layout.RowBytes);
     }
     if (!ReadPngPixels(reader, layout, pixels.data(), rows.data(), bitmap)) {
-        throw EInvalidGraphic();
+        ThrowRefused(reader);
     }
     return bitmap;
 }

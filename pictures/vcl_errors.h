@@ -38,6 +38,11 @@ public:
     EInvalidGraphic() : Exception("Bitmap image is not valid") {}
 };
 
+// Two kinds of invalid file, with the same text, for callers that say more: bytes that begin as no
+// format the loader reads, and a picture whose file ends before its data does.
+class ENotAPicture : public EInvalidGraphic {};
+class ETruncatedGraphic : public EInvalidGraphic {};
+
 // A picture the loader refuses for what decoding it would cost rather than for being damaged; each
 // limit has its own text so the user learns which one was met.
 class ELimitExceeded : public Exception {

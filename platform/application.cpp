@@ -80,6 +80,21 @@ void QtDialogHost::ShowError(const std::string& text, const std::string& caption
     box.exec();
 }
 
+void QtDialogHost::ShowMessageWithReason(const std::string& text, const std::string& caption,
+                                         const std::string& reason) {
+    QMessageBox box(QMessageBox::NoIcon, ToQt(caption), ToQt(text), QMessageBox::Ok | QMessageBox::Cancel,
+                    DialogParent());
+    box.setInformativeText(ToQt(reason));
+    box.exec();
+}
+
+void QtDialogHost::ShowErrorWithReason(const std::string& text, const std::string& caption,
+                                       const std::string& reason) {
+    QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok, DialogParent());
+    box.setInformativeText(ToQt(reason));
+    box.exec();
+}
+
 std::optional<FileDialogResult> QtDialogHost::RunOpenDialog(const FileDialogRequest& request) {
     QFileDialog dialog(DialogParent());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -201,12 +216,21 @@ void TApplication::Post(std::function<void()> action, int delayMs) {
                        [this, action = std::move(action)] { Guard(action); });
 }
 
-void TApplication::ShowException(const std::exception& error) {
-    dialogs_->ShowError(error.what(), Title);
+void TApplication::ShowException(const std::exception& error, const std::string& reason) {
+    if (reason.empty()) {
+        dialogs_->ShowError(error.what(), Title);
+    } else {
+        dialogs_->ShowErrorWithReason(error.what(), Title, reason);
+    }
 }
 
-void TApplication::MessageBox(const std::string& text, const std::string& caption) {
-    dialogs_->ShowMessage(text, caption);
+void TApplication::MessageBox(const std::string& text, const std::string& caption,
+                              const std::string& reason) {
+    if (reason.empty()) {
+        dialogs_->ShowMessage(text, caption);
+    } else {
+        dialogs_->ShowMessageWithReason(text, caption, reason);
+    }
 }
 
 void TApplication::Guard(const std::function<void()>& handler) {

@@ -50,9 +50,10 @@ public:
     void Post(std::function<void()> action, int delayMs = 0);
 
     // The error box: the exception's message, one OK button, captioned with Title.
-    void ShowException(const std::exception& error);
+    // reason, when given, goes under the error's text.
+    void ShowException(const std::exception& error, const std::string& reason = {});
     // A message box with OK and Cancel; the choice is ignored.
-    void MessageBox(const std::string& text, const std::string& caption);
+    void MessageBox(const std::string& text, const std::string& caption, const std::string& reason = {});
     // Runs handler; an exception that leaves it is shown with ShowException and goes no further.
     void Guard(const std::function<void()>& handler);
 

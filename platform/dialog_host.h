@@ -33,6 +33,18 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
     // An error box with one OK button.
     virtual void ShowError(const std::string& text, const std::string& caption) = 0;
+    // The same boxes with a second text under the first: why it happened. A host that shows one text
+    // shows the first alone.
+    virtual void ShowMessageWithReason(const std::string& text, const std::string& caption,
+                                       const std::string& reason) {
+        (void)reason;
+        ShowMessage(text, caption);
+    }
+    virtual void ShowErrorWithReason(const std::string& text, const std::string& caption,
+                                     const std::string& reason) {
+        (void)reason;
+        ShowError(text, caption);
+    }
     // A file-open dialog with a picture preview; nothing if cancelled.
     virtual std::optional<FileDialogResult> RunOpenDialog(const FileDialogRequest& request) = 0;
     // A save dialog that replaces an existing file without asking; nothing if cancelled.
@@ -48,6 +60,10 @@ class QtDialogHost : public DialogHost {
 public:
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void ShowError(const std::string& text, const std::string& caption) override;
+    void ShowMessageWithReason(const std::string& text, const std::string& caption,
+                               const std::string& reason) override;
+    void ShowErrorWithReason(const std::string& text, const std::string& caption,
+                             const std::string& reason) override;
     std::optional<FileDialogResult> RunOpenDialog(const FileDialogRequest& request) override;
     std::optional<FileDialogResult> RunSaveDialog(const FileDialogRequest& request) override;
     int ShowModal(TForm& form) override;

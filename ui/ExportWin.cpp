@@ -38,6 +38,9 @@ public:
     void ShowMessage(const UserMessage& message) override {
         application_.MessageBox(message.Text, message.Caption);
     }
+    void ShowFailure(const UserMessage& message, const std::string& reason) override {
+        application_.MessageBox(message.Text, message.Caption, reason);
+    }
 
 private:
     TExportForm& form_;

@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
+#include "ui/load_failure.h"
 #include "ui/startup_picture.h"
 
 #include <exception>
@@ -211,7 +212,13 @@ void TForm1::OpenPicture(const std::string& path) {
     }
     // Loaded beside the current picture, which stays untouched if loading or admission fails.
     TBitmap candidate;
-    candidate = LoadPicture(path, MaxImageWidth, MaxImageHeight);
+    try {
+        candidate = LoadPicture(path, MaxImageWidth, MaxImageHeight);
+    } catch (const std::exception& failure) {
+        // The loader's message first, as the error box has always shown it; then the file and why.
+        Application().ShowException(failure, LoadFailureReason(path, failure));
+        return;
+    }
     const std::string previousPath = picturePath_;
     picturePath_ = path;
     if (!ApplyNewImage(candidate)) {

@@ -95,7 +95,8 @@ public:
     void FormDropFile(const std::string& path);
 
     // Opens a picture file as File, Open... does once the dialog has been answered: loaded beside the
-    // current picture, admitted, laid out and converted. A load error leaves as an exception.
+    // current picture, admitted, laid out and converted. A load error is shown in the error box, with
+    // the file and why under the loader's message.
     void OpenPicture(const std::string& path);
     // A picture named without the dialog (dropped, on the command line): the dialog remembers it as
     // if chosen there, then OpenPicture.

@@ -397,3 +397,50 @@ TEST(PictureLoader, MissingFileOrFolderCannotBeOpened) {
 
 } // namespace
 } // namespace dithora
+
+namespace dithora {
+namespace {
+
+// Refused files say which kind of invalid they are, with the one text all invalid files have.
+TEST(PictureLoader, TellsNotAPictureAndCutShortFromOtherDamage) {
+    ScratchFolder dir;
+    test::JpegSpec spec;
+    spec.Width = 48;
+    spec.Height = 32;
+    test::WriteJpegFile(dir.PathOf("a.jpg"), spec,
+                        [](int x, int y, int c) { return static_cast<std::uint8_t>(x + y * c); });
+    test::WritePngFile(dir.PathOf("a.png"), 40, 20, PNG_COLOR_TYPE_RGB, 8,
+                       std::vector<test::Samples>(20, test::Samples(120, 0x40)));
+    const Bytes jpeg = ReadAll(dir.PathOf("a.jpg"));
+    const Bytes png = ReadAll(dir.PathOf("a.png"));
+    Bytes damagedPng = png;
+    const test::PngChunk idat = test::FindPngChunk(damagedPng, "IDAT");
+    damagedPng[idat.DataAt] ^= 0x55;
+    const std::string text = "just some words\n";
+    struct Case {
+        const char* Name;
+        Bytes Data;
+        bool NotAPicture;
+        bool Truncated;
+    };
+    const std::vector<Case> cases = {
+        {"text", Bytes(text.begin(), text.end()), true, false},
+        {"half a JPEG", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)),
+         false, true},
+        {"PNG without its end", Bytes(png.begin(), png.end() - 30), false, true},
+        {"PNG with a damaged chunk", damagedPng, false, false},
+    };
+    for (const Case& c : cases) {
+        try {
+            LoadPictureFromBytes(c.Data);
+            ADD_FAILURE() << c.Name << ": loaded";
+        } catch (const EInvalidGraphic& error) {
+            EXPECT_STREQ(error.what(), "Bitmap image is not valid") << c.Name;
+            EXPECT_EQ(dynamic_cast<const ENotAPicture*>(&error) != nullptr, c.NotAPicture) << c.Name;
+            EXPECT_EQ(dynamic_cast<const ETruncatedGraphic*>(&error) != nullptr, c.Truncated) << c.Name;
+        }
+    }
+}
+
+} // namespace
+} // namespace dithora
