@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace dithora {
 
@@ -11,11 +12,13 @@ TBitmap::TBitmap(int width, int height) {
 
 TBitmap::TBitmap(const TBitmap& other)
     : width_(other.width_), height_(other.height_), stride_(other.stride_), pixelFormat_(other.pixelFormat_),
-      handleType_(other.handleType_), pixels_(other.pixels_) {}
+      handleType_(other.handleType_), pixels_(other.pixels_), fileWidth_(other.fileWidth_),
+      fileHeight_(other.fileHeight_) {}
 
 TBitmap::TBitmap(TBitmap&& other) noexcept
     : width_(other.width_), height_(other.height_), stride_(other.stride_), pixelFormat_(other.pixelFormat_),
-      handleType_(other.handleType_), pixels_(std::move(other.pixels_)) {
+      handleType_(other.handleType_), pixels_(std::move(other.pixels_)), fileWidth_(other.fileWidth_),
+      fileHeight_(other.fileHeight_) {
     other.MovedFrom();
 }
 
@@ -42,6 +45,8 @@ void TBitmap::TakeShape(const TBitmap& other) noexcept {
     stride_ = other.stride_;
     pixelFormat_ = other.pixelFormat_;
     handleType_ = other.handleType_;
+    fileWidth_ = other.fileWidth_;
+    fileHeight_ = other.fileHeight_;
     ++changeStamp_;
 }
 
@@ -50,7 +55,15 @@ void TBitmap::MovedFrom() noexcept {
     width_ = 0;
     height_ = 0;
     stride_ = 0;
+    fileWidth_ = 0;
+    fileHeight_ = 0;
     ++changeStamp_;
+}
+
+void TBitmap::SetFileSize(std::uint64_t width, std::uint64_t height) {
+    constexpr std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    fileWidth_ = static_cast<int>(std::min(width, largest));
+    fileHeight_ = static_cast<int>(std::min(height, largest));
 }
 
 void TBitmap::SetSize(int width, int height) {

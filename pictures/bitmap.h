@@ -34,6 +34,13 @@ public:
     void SetHeight(int height) { SetSize(width_, height); }
     void SetSize(int width, int height);
 
+    // The size of the picture in the file it was loaded from, of which a loader keeps only the
+    // top-left part; the bitmap's own size for one that was not loaded. Kept through resizes.
+    int FileWidth() const { return fileWidth_ > 0 ? fileWidth_ : width_; }
+    int FileHeight() const { return fileHeight_ > 0 ? fileHeight_ : height_; }
+    // Sizes beyond int are recorded as the largest int.
+    void SetFileSize(std::uint64_t width, std::uint64_t height);
+
     // The pixels are always stored in the 24-bit device-independent layout, so switching either
     // property to it keeps every pixel as it is; the properties only record what was asked for.
     TPixelFormat PixelFormat() const { return pixelFormat_; }
@@ -91,6 +98,8 @@ private:
     TBitmapHandleType handleType_ = TBitmapHandleType::bmDDB;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t changeStamp_ = 0;
+    int fileWidth_ = 0; // 0: the bitmap's own
+    int fileHeight_ = 0;
 };
 
 // Bytes a row of the given width takes in the 24-bit layout.

@@ -40,6 +40,8 @@ void TBitmap::LoadFromSource(ByteSource& source, int maxWidth, int maxHeight) {
     pixels_ = std::move(decoded.Pixels);
     width_ = decoded.Width;
     height_ = decoded.Height;
+    fileWidth_ = decoded.FileWidth;
+    fileHeight_ = decoded.FileHeight;
     stride_ = StrideFor(width_);
     pixelFormat_ = TPixelFormat::pf24bit;
     handleType_ = TBitmapHandleType::bmDIB;

@@ -457,6 +457,8 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     const Layout l = ParseHeaders(prefix);
     out.Width = std::min(l.Width, std::max(region.MaxWidth, 0));
     out.Height = std::min(l.Height, std::max(region.MaxHeight, 0));
+    out.FileWidth = l.Width;
+    out.FileHeight = l.Height;
     const std::size_t stride = StrideFor(out.Width);
     // Refuse what can't be held before anything is allocated: the 24-bit copy of the kept part must
     // stay in bounds.

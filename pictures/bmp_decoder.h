@@ -14,6 +14,9 @@ namespace dithora {
 struct DecodedBmp {
     int Width = 0;
     int Height = 0;
+    // The whole picture's size, of which Width x Height is the top-left part.
+    int FileWidth = 0;
+    int FileHeight = 0;
     std::vector<std::uint8_t> Pixels; // StrideFor(Width) x Height bytes
 };
 

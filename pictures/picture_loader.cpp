@@ -70,7 +70,9 @@ TBitmap KeptBitmap(std::uint64_t width, std::uint64_t height, int maxWidth, int 
     if (StrideFor(keptWidth) * static_cast<std::uint64_t>(keptHeight) > MaxBmpPixelBytes) {
         throw EInvalidGraphic();
     }
-    return TBitmap(keptWidth, keptHeight);
+    TBitmap kept(keptWidth, keptHeight);
+    kept.SetFileSize(width, height);
+    return kept;
 }
 
 void CompositeOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, int width) {

@@ -181,7 +181,9 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
             static_cast<std::uint32_t>(bitmap.Width()), static_cast<std::uint32_t>(bitmap.Height()));
         if (!narrowed.empty()) {
             MemorySource cut(narrowed);
-            return DecodePng(cut, maxWidth, maxHeight);
+            TBitmap kept = DecodePng(cut, maxWidth, maxHeight);
+            kept.SetFileSize(layout.Width, layout.Height);
+            return kept;
         }
     }
     std::vector<std::uint8_t> pixels;

@@ -330,8 +330,8 @@ void TForm1::MagClick() {
 }
 
 bool TForm1::ApplyNewImage(TBitmap& candidate) {
-    const int loadedWidth = candidate.Width();
-    const int loadedHeight = candidate.Height();
+    const int loadedWidth = candidate.FileWidth();
+    const int loadedHeight = candidate.FileHeight();
     if (const auto refusal = AdmitPicture(candidate)) {
         Application().MessageBox(refusal->Text, refusal->Caption);
         return false;
@@ -347,8 +347,8 @@ void TForm1::LoadStartupPicture(TForm2& previewWindow) {
     TBitmap picture;
     startupPath_ = FindStartupPicture(Application().ExeName());
     picture.LoadFromFile(startupPath_, MaxImageWidth, MaxImageHeight);
-    loadedWidth_ = picture.Width();
-    loadedHeight_ = picture.Height();
+    loadedWidth_ = picture.FileWidth();
+    loadedHeight_ = picture.FileHeight();
     const bool designedSize = picture.Width() == DesignedWidth && picture.Height() == DesignedHeight;
     // Admitted like an opened picture, so one of another size is cut and measured instead of read
     // past its rows.

@@ -137,7 +137,7 @@ private:
 
     std::string picturePath_;
     std::string startupPath_;
-    // The loaded picture's size before admission cut it.
+    // The size of the picture in its file, before the loader and admission cut it.
     int loadedWidth_ = 0;
     int loadedHeight_ = 0;
 };

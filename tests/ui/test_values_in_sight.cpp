@@ -1,3 +1,4 @@
+#include "picture_files.h"
 #include "ui_fixture.h"
 
 #include <QTest>
@@ -69,23 +70,44 @@ TEST_F(ValuesInSightTest, CaptionNamesTheOpenedPictureAndStaysWhenOpeningFails) 
 }
 
 TEST_F(ValuesInSightTest, StatusNotesACutAndKeepsTheSizePanel) {
+    CreateWindows();
+    EXPECT_EQ(Form1->DH_StatusBar->PanelText(1), "Dithora v1.1");
+    JpegSpec jpeg;
+    jpeg.Width = 400;
+    jpeg.Height = 90;
+    WriteJpegFile(PathOf("wide.jpg"), jpeg,
+                  [](int x, int y, int c) { return static_cast<std::uint8_t>(x + y + c); });
+    // Wide enough that only the left part of the PNG is decoded.
+    WritePngFile(PathOf("wide.png"), 1000, 20, PNG_COLOR_TYPE_RGB, 8,
+                 std::vector<Samples>(20, Samples(3 * 1000, 0x60)));
+    GifFrame frame{0, 0, 50, 300, false, -1, std::vector<std::uint8_t>(50 * 300, 1)};
+    WriteGifFile(PathOf("tall.gif"), 50, 300, {0x000000, 0xFFFFFF}, {frame});
     struct Case {
-        int LoadedWidth, LoadedHeight, Width, Height;
+        std::string Path;
+        const char* Size;
         const char* Program;
     };
-    const Case cases[] = {
-        {4000, 2133, 240, 128, "Dithora v1.1  -  picture 4000 x 2133, cut to its top-left 240 x 128"},
-        {241, 60, 240, 60, "Dithora v1.1  -  picture 241 x 60, cut to its top-left 240 x 60"},
-        {240, 128, 240, 128, "Dithora v1.1"},
+    const std::vector<Case> cases = {
+        {WritePicture("big.bmp", Ramp(300, 200)), "240 x 128",
+         "Dithora v1.1  -  picture 300 x 200, cut to its top-left 240 x 128"},
+        {PathOf("wide.jpg"), "240 x 90", "Dithora v1.1  -  picture 400 x 90, cut to its top-left 240 x 90"},
+        {PathOf("wide.png"), "240 x 20", "Dithora v1.1  -  picture 1000 x 20, cut to its top-left 240 x 20"},
+        {PathOf("tall.gif"), "50 x 128", "Dithora v1.1  -  picture 50 x 300, cut to its top-left 50 x 128"},
+        {WritePicture("fits.bmp", Ramp(240, 128)), "240 x 128", "Dithora v1.1"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ProgramStatusText(c.LoadedWidth, c.LoadedHeight, c.Width, c.Height), c.Program);
+        SCOPED_TRACE(c.Path);
+        OpenPicture(c.Path);
+        ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front().Text;
+        EXPECT_EQ(Form1->DH_StatusBar->PanelText(0), c.Size);
+        EXPECT_EQ(Form1->DH_StatusBar->PanelText(1), c.Program);
+        EXPECT_EQ(Form1->DH_StatusBar->PanelWidth(0), 55);
     }
-    CreateWindows();
-    OpenPicture(WritePicture("picture.bmp", Ramp(100, 50)));
-    EXPECT_EQ(Form1->DH_StatusBar->PanelText(0), "100 x 50");
-    EXPECT_EQ(Form1->DH_StatusBar->PanelText(1), "Dithora v1.1");
-    EXPECT_EQ(Form1->DH_StatusBar->PanelWidth(0), 55);
+    // A refused picture leaves the note of the one shown.
+    OpenPicture(WritePicture("big.bmp", Ramp(300, 200)));
+    OpenPicture(WriteBytes("empty.bmp", ""));
+    EXPECT_EQ(Form1->DH_StatusBar->PanelText(1),
+              "Dithora v1.1  -  picture 300 x 200, cut to its top-left 240 x 128");
 }
 
 } // namespace
