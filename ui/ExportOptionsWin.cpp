@@ -1,6 +1,7 @@
 #include "ui/ExportOptionsWin.h"
 
 #include "export/data_names.h"
+#include "file_writing/escape.h"
 #include "ui/mainwin.h"
 
 #include <filesystem>
@@ -122,7 +123,7 @@ void TExportOptionsForm::ButtonOkClick() {
     const TEdit* symbol = EditBox("EditSymbol");
     // A name typed in the box must be one, whether or not it is used now.
     if (symbol != nullptr && !symbol->Text().empty() && !IsValidSymbol(symbol->Text())) {
-        Application().MessageBox(InvalidSymbolText(symbol->Text()), "Export Options");
+        Application().MessageBox(InvalidSymbolText(Escaped(symbol->Text())), "Export Options");
         return;
     }
     Settings = shown;

@@ -1,5 +1,6 @@
 #include "ui/load_failure.h"
 
+#include "file_writing/escape.h"
 #include "pictures/vcl_errors.h"
 
 #include <cerrno>
@@ -47,7 +48,7 @@ std::string LoadFailureReason(const std::string& path, const std::exception& err
     } else {
         why = error.what();
     }
-    return path + ": " + why;
+    return Escaped(path) + ": " + why;
 }
 
 } // namespace dithora

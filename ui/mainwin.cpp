@@ -1,5 +1,6 @@
 #include "ui/mainwin.h"
 
+#include "file_writing/escape.h"
 #include "pictures/vcl_errors.h"
 #include "platform/clipboard.h"
 #include "ui/ExportWin.h"
@@ -402,7 +403,7 @@ std::string ProgramStatusText(int loadedWidth, int loadedHeight, int width, int 
 }
 
 std::string PictureCaption(const std::string& path) {
-    return std::filesystem::path(path).filename().string() + " - Dithora";
+    return Escaped(std::filesystem::path(path).filename().string()) + " - Dithora";
 }
 
 int RunProgram(TApplication& application, const std::optional<std::string>& picture) {

@@ -67,6 +67,9 @@ TEST_F(ValuesInSightTest, CaptionNamesTheOpenedPictureAndStaysWhenOpeningFails) 
 
     Form1->FormDropFile(WritePicture("tea cup.bmp", Ramp(10, 10)));
     EXPECT_EQ(Form1->Caption(), "tea cup.bmp - Dithora");
+    // A control character in the name is spelt out, not obeyed.
+    OpenPicture(WritePicture("line\nbreak.bmp", Ramp(10, 10)));
+    EXPECT_EQ(Form1->Caption(), "line\\nbreak.bmp - Dithora");
 }
 
 TEST_F(ValuesInSightTest, StatusNotesACutAndKeepsTheSizePanel) {
