@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -66,21 +65,14 @@ public:
     // ImageWidth x ImageHeight, preview to twice that.
     void ResizeResultBitmaps();
 
-    // One pass over the picture: writes every byte of LevelData and every pixel of the destination
-    // and preview bitmaps. brightness in -255..255, contrast in 80..200 (percent).
+    // Converts the picture: writes every byte of LevelData, then every pixel of the destination and
+    // preview bitmaps from it. brightness in -255..255, contrast in 80..200 (percent).
     void ConvertImage(int brightness, int contrast);
     // The same levels as ConvertImage, written to LevelData alone: what an export needs. Reads only
     // the source picture; the result pictures need not be sized.
     void ConvertLevels(int brightness, int contrast);
 
     std::string StatusText() const { return SizeText(ImageWidth, ImageHeight); }
-
-private:
-    // ConvertImage with dithering: ordered dithering and error diffusion choose each pixel's level as
-    // they read its gray; the search takes the grays of the whole picture first.
-    void ConvertDithered(int brightness, std::span<const std::uint8_t> curve);
-    // The levels of ConvertDithered into LevelData, without painting the shades.
-    void DitherLevels(int brightness, std::span<const std::uint8_t> curve);
 };
 
 } // namespace dithora

@@ -1,19 +1,18 @@
 #include "core/dither.h"
 
-#include "core/dither_kernels.h"
+#include "core/binary_search.h"
 #include "core/shade.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstddef>
 #include <stdexcept>
-#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace dithora {
 
 namespace {
-
-using dither_kernels::TShades;
 
 struct TModeName {
     TDitherMode Mode;
@@ -28,6 +27,10 @@ constexpr TModeName ModeNames[] = {
     {TDitherMode::Dbs, "dbs"},
 };
 
+std::size_t RowStart(int y, int width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+}
+
 void NoDither(std::span<const std::uint8_t> grays, int colorCount, std::span<std::uint8_t> out) {
     const int levelStep = 256 / colorCount;
     for (std::size_t i = 0; i < grays.size(); ++i) {
@@ -35,289 +38,176 @@ void NoDither(std::span<const std::uint8_t> grays, int colorCount, std::span<std
     }
 }
 
-// Grays from an array, shade indices into one, both rows top first.
-class TArrayPixels {
-public:
-    TArrayPixels(std::span<const std::uint8_t> grays, int width, std::span<std::uint8_t> out)
-        : grays_(grays), width_(static_cast<std::size_t>(width)), out_(out) {}
-    void StartRow(int y) {
-        const std::size_t start = static_cast<std::size_t>(y) * width_;
-        row_ = grays_.data() + start;
-        outRow_ = out_.data() + start;
+// The recursive 8 x 8 Bayer matrix, indexed [x & 7][y & 7]: thresholds 0..63, each once.
+constexpr std::array<std::array<int, 8>, 8> Bayer8 = {{
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
+}};
+
+// Between the shades q x Step and (q + 1) x Step around a gray v, the lighter one is taken where
+// the remainder r = v - q x Step passes the threshold: r / Step > (t' + 1/2) / 64 for the matrix
+// entry t and t' = clamp(t, 1, 62), so a flat gray gets the lighter shade at n = round(64 r / Step)
+// of the 64 places, except that n = 1 becomes 0 and n = 63 becomes 64. A lone dot (or hole) in an
+// 8 x 8 tile is the one pattern seen as a speck rather than a tint: blurred as the eye blurs a
+// small screen (a Gaussian of one pixel), its texture is about twice the 1/64 step it corrects, so
+// a gray that close to a shade shows the shade itself. Grays above the lightest shade take it.
+// In integers: lighter exactly when 128 x r > (2t' + 1) x Step.
+void Ordered(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
+             std::span<std::uint8_t> out) {
+    // For each gray, the shade index at or below it and 128 x how far the gray lies above that shade.
+    std::array<std::uint8_t, 256> lower{};
+    std::array<int, 256> above{};
+    for (int v = 0; v < 256; ++v) {
+        const int shown = std::min(v, shades.MaxShade);
+        const int q = std::min(shown / shades.Step, shades.Count - 1);
+        lower[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(q);
+        above[static_cast<std::size_t>(v)] = 128 * (shown - q * shades.Step);
     }
-    std::uint8_t Gray(int x) const { return row_[x]; }
-    template <int Ahead> void Put(int x, int q) { outRow_[x] = static_cast<std::uint8_t>(q); }
-    void PutRow(const std::uint8_t* shades) { std::memcpy(outRow_, shades, width_); }
-    void EndRow(int) {}
-
-private:
-    std::span<const std::uint8_t> grays_;
-    std::size_t width_;
-    std::span<std::uint8_t> out_;
-    const std::uint8_t* row_ = nullptr;
-    std::uint8_t* outRow_ = nullptr;
-};
-
-void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
-                    bool serpentine, std::span<std::uint8_t> out) {
-    TArrayPixels pixels(grays, width, out);
-    dither_kernels::WithColorCount(shades.Count, [&](auto count) {
-        dither_kernels::FloydSteinberg<count()>(pixels, width, height, serpentine);
-    });
+    for (int y = 0; y < height; ++y) {
+        // (2t' + 1) x Step for the row's eight columns.
+        std::array<int, 8> threshold{};
+        for (std::size_t column = 0; column < 8; ++column) {
+            threshold[column] =
+                (2 * std::clamp(Bayer8[column][static_cast<std::size_t>(y & 7)], 1, 62) + 1) * shades.Step;
+        }
+        const std::uint8_t* grayRow = grays.data() + RowStart(y, width);
+        std::uint8_t* outRow = out.data() + RowStart(y, width);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t gray = grayRow[x];
+            const bool lighter = above[gray] > threshold[static_cast<std::size_t>(x & 7)];
+            outRow[x] = static_cast<std::uint8_t>(lower[gray] + (lighter ? 1 : 0));
+        }
+    }
 }
 
-// ---- Direct binary search ----
-//
-// The eye is modelled as a Gaussian blur with the edges repeated: the filtered error at pixel p is
-// F[p] = sum over k of g(k) x e[clamp(p + k)], where e = shade - gray. The search lowers
-// E = sum over p of F[p]^2. Written as F = A e, E = e' M e with M = A'A; a pixel i changed by d
-// changes E by 2 d c[i] + d^2 M[i][i], with c = M e, and a pair i, j by
-// 2 di c[i] + 2 dj c[j] + di^2 M[i][i] + dj^2 M[j][j] + 2 di dj M[i][j]. So each candidate costs a
-// few products, and an accepted change adds d x M[k][i] to c[k] around it.
-//
-// The blur is separable and so is the edge clamp, so M[i][j] = X(ix, jx) x Y(iy, jy) for one-axis
-// correlations X and Y. Near an edge they differ from the inside: there a pixel stands for the
-// repeated ones beyond it, as in the error measure. All of it is integer: taps sum to about 1024,
-// so a one-axis correlation is below 2^21, M below 2^42, c below 2^50 and every energy change
-// below 2^59.
+// Error diffusion works in fixed point: values and errors in 1/16 gray units. A value is the
+// pixel's gray plus the error diffused into it, clamped to 0..16 x MaxShade before its shade is
+// chosen: a gray the shades can't show (253..255 with 8 levels) must not pile up an error that
+// spills into its neighbours. The shade is the nearest one, ties to the lighter. The level count is
+// a template argument so that the division by the shade step is by a constant.
+constexpr int Fraction = 16;
 
-struct TEyeKernel {
-    int Radius;
-    std::array<int, 6> Taps; // g(0) .. g(Radius), rounded from the Gaussian to a sum of about 1024
+struct TChosenShade {
+    int Shade; // shade index, 0 darkest
+    int Error; // value - shade, in 1/16 gray units, within half a step of 0
 };
 
-// The fine filter is how a small screen is seen. The search settles the Floyd-Steinberg start
-// with it, then one pass with a coarser filter moves the dots that the fine search left in a local
-// minimum to where they fit over larger areas, and the fine filter settles the details again.
-constexpr TEyeKernel CoarseEye{4, {340, 241, 85, 15, 1, 0}}; // sigma 1.2
-constexpr TEyeKernel FineEye{3, {409, 248, 55, 5, 0, 0}};    // sigma 1.0
-constexpr int FirstFinePasses = 2;
-constexpr int CoarsePasses = 1;
-constexpr int LastFinePasses = 3;
+template <int ColorCount> constexpr TChosenShade NearestShade(int value) {
+    constexpr TShades Shades(ColorCount);
+    constexpr int Unit = Fraction * Shades.Step;
+    const int clamped = std::clamp(value, 0, Fraction * Shades.MaxShade);
+    const int shade = (clamped + Unit / 2) / Unit;
+    return {shade, clamped - shade * Unit};
+}
 
-// X(i, j) for one axis of the given length, for |i - j| up to twice the kernel's radius.
-class TAxisCorrelation {
-public:
-    TAxisCorrelation(int length, const TEyeKernel& kernel)
-        : reach_(2 * kernel.Radius), stride_(2 * reach_ + 1),
-          table_(static_cast<std::size_t>(length) * static_cast<std::size_t>(stride_)) {
-        const int radius = kernel.Radius;
-        const int footprint = 2 * radius + 1;
-        // weight[i][p - i + radius]: how much pixel i counts in the blurred value at p.
-        std::vector<std::int64_t> weight(static_cast<std::size_t>(length) *
-                                         static_cast<std::size_t>(footprint));
-        for (int p = 0; p < length; ++p) {
-            for (int k = -radius; k <= radius; ++k) {
-                const int i = std::clamp(p + k, 0, length - 1);
-                weight[static_cast<std::size_t>(i * footprint + p - i + radius)] +=
-                    kernel.Taps[static_cast<std::size_t>(k < 0 ? -k : k)];
-            }
+// Floyd-Steinberg's shares of an error: each rounded down (the shifts are arithmetic) but the last,
+// which takes the rest so the whole error is passed on.
+constexpr int SevenSixteenths(int error) {
+    return (7 * error) >> 4;
+}
+constexpr int ThreeSixteenths(int error) {
+    return (3 * error) >> 4;
+}
+constexpr int FiveSixteenths(int error) {
+    return (5 * error) >> 4;
+}
+constexpr int TheRestSixteenth(int error) {
+    return error - SevenSixteenths(error) - ThreeSixteenths(error) - FiveSixteenths(error);
+}
+
+// Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
+// the direction of the row's walk; serpentine, rows go left to right and right to left in turn. The
+// 7/16 of a row's last pixel is for the next pixel of the walk: in serpentine order that is the
+// pixel below it, where the next row starts, so it goes there (with the 5/16 and the 1/16 of the
+// pixel before, that pixel gets 13/16 of an error at most, less than an inner pixel's whole one); in
+// plain order the walk jumps back to the far edge and the 7/16 is dropped. The other shares that
+// fall off the picture's edges are dropped.
+template <int ColorCount>
+void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, bool serpentine,
+                    std::span<std::uint8_t> out) {
+    // What the pixels of the walked row and of the row below it have received from the rows above,
+    // with a spare entry either side for the shares that fall off the sides.
+    const std::size_t span = static_cast<std::size_t>(width) + 2;
+    std::vector<int> here(span);
+    std::vector<int> below(span);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* grayRow = grays.data() + RowStart(y, width);
+        std::uint8_t* outRow = out.data() + RowStart(y, width);
+        const int* fromAbove = here.data() + 1; // pixel x's at fromAbove[x]
+        std::fill(below.begin(), below.end(), 0);
+        int* toBelow = below.data() + 1;
+        const int ahead = serpentine && y % 2 == 1 ? -1 : 1;
+        int carry = 0; // the 7/16 of the pixel before in the walk
+        int x = ahead > 0 ? 0 : width - 1;
+        for (int k = 0; k < width; ++k, x += ahead) {
+            const TChosenShade chosen =
+                NearestShade<ColorCount>(Fraction * grayRow[x] + fromAbove[x] + carry);
+            outRow[x] = static_cast<std::uint8_t>(chosen.Shade);
+            carry = SevenSixteenths(chosen.Error);
+            toBelow[x - ahead] += ThreeSixteenths(chosen.Error);
+            toBelow[x] += FiveSixteenths(chosen.Error);
+            toBelow[x + ahead] += TheRestSixteenth(chosen.Error);
         }
-        for (int i = 0; i < length; ++i) {
-            for (int j = std::max(0, i - reach_); j <= std::min(length - 1, i + reach_); ++j) {
-                std::int64_t sum = 0;
-                for (int p = std::max({0, i - radius, j - radius});
-                     p <= std::min({length - 1, i + radius, j + radius}); ++p) {
-                    sum += weight[static_cast<std::size_t>(i * footprint + p - i + radius)] *
-                           weight[static_cast<std::size_t>(j * footprint + p - j + radius)];
-                }
-                table_[static_cast<std::size_t>(i * stride_ + j - i + reach_)] = sum;
-            }
+        if (serpentine) {
+            toBelow[x - ahead] += carry; // below the row's last pixel
         }
+        std::swap(here, below);
     }
+}
 
-    int Reach() const { return reach_; }
-    std::int64_t At(int i, int j) const {
-        return table_[static_cast<std::size_t>(i * stride_ + j - i + reach_)];
-    }
-    // The row of X(i, .), indexed by j - i + Reach().
-    const std::int64_t* Row(int i) const { return table_.data() + static_cast<std::size_t>(i) * stride_; }
-
-private:
-    int reach_;
-    int stride_;
-    std::vector<std::int64_t> table_;
-};
-
-class TBinarySearch {
-public:
-    TBinarySearch(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
-                  std::span<std::uint8_t> levels)
-        : grays_(grays), width_(width), height_(height), shades_(shades), levels_(levels), low_(grays.size()),
-          high_(grays.size()) {
-        // Each pixel keeps to the shades less than Step + Step / 8 from its gray: the two either
-        // side of it, and for a gray within Step / 8 of a shade also the one beyond that shade. Such
-        // a gray is that shade give or take the picture's own noise, so dots on either side of the
-        // shade may show it. Farther shades stay out: a mid gray shown by a black or white dot among
-        // its neighbours lowers the filtered error but looks wrong. low and high: the shades at or
-        // below gray - Step / 8 and at or above gray + Step / 8, at least two.
-        const int tolerance = shades.Step / 8;
-        for (std::size_t i = 0; i < grays.size(); ++i) {
-            const int gray = grays[i];
-            const int low = std::min(std::max(gray - tolerance, 0) / shades.Step, shades.Count - 2);
-            const int high = std::clamp((std::min(gray + tolerance, 255) + shades.Step - 1) / shades.Step,
-                                        low + 1, shades.Count - 1);
-            low_[i] = static_cast<std::uint8_t>(low);
-            high_[i] = static_cast<std::uint8_t>(high);
-            levels_[i] = static_cast<std::uint8_t>(std::clamp<int>(levels_[i], low, high));
+// Atkinson: an eighth of the error (rounded toward zero) to each of the next two pixels of the row,
+// the three below and the one two rows below; the other quarter is dropped, which keeps flat areas
+// clean at the cost of the extreme grays. Rows go left to right.
+template <int ColorCount>
+void Atkinson(std::span<const std::uint8_t> grays, int width, int height, std::span<std::uint8_t> out) {
+    // What the pixels of this row and of the two below it have received, with two spare entries
+    // either side for the shares that fall off the sides.
+    const std::size_t span = static_cast<std::size_t>(width) + 4;
+    std::vector<int> here(span);
+    std::vector<int> below(span);
+    std::vector<int> twoBelow(span);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* grayRow = grays.data() + RowStart(y, width);
+        std::uint8_t* outRow = out.data() + RowStart(y, width);
+        int* toHere = here.data() + 2; // pixel x's at toHere[x]
+        int* toBelow = below.data() + 2;
+        int* toTwoBelow = twoBelow.data() + 2;
+        for (int x = 0; x < width; ++x) {
+            const TChosenShade chosen = NearestShade<ColorCount>(Fraction * grayRow[x] + toHere[x]);
+            outRow[x] = static_cast<std::uint8_t>(chosen.Shade);
+            const int share = chosen.Error / 8;
+            toHere[x + 1] += share;
+            toHere[x + 2] += share;
+            toBelow[x - 1] += share;
+            toBelow[x] += share;
+            toBelow[x + 1] += share;
+            toTwoBelow[x] += share;
         }
+        std::swap(here, below);
+        std::swap(below, twoBelow);
+        std::fill(twoBelow.begin(), twoBelow.end(), 0);
     }
+}
 
-    void Run(const TEyeKernel& kernel, int passCap) {
-        const TAxisCorrelation across(width_, kernel);
-        const TAxisCorrelation down(height_, kernel);
-        Correlate(across, down);
-        for (int pass = 0; pass < passCap; ++pass) {
-            if (!Pass(across, down)) {
-                break;
-            }
-        }
+// Calls action with the level count as a compile-time constant.
+template <class Action> void WithColorCount(int colorCount, Action&& action) {
+    switch (colorCount) {
+    case 2:
+        action(std::integral_constant<int, 2>{});
+        return;
+    case 4:
+        action(std::integral_constant<int, 4>{});
+        return;
+    default:
+        action(std::integral_constant<int, 8>{});
+        return;
     }
-
-private:
-    int Shade(int q) const { return q * shades_.Step; }
-    int Error(std::size_t i) const { return Shade(levels_[i]) - grays_[i]; }
-    bool Allowed(std::size_t i, int q) const { return q >= low_[i] && q <= high_[i]; }
-
-    // c = M e, one axis after the other.
-    void Correlate(const TAxisCorrelation& across, const TAxisCorrelation& down) {
-        const std::size_t count = grays_.size();
-        std::vector<std::int64_t> rows(count);
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                std::int64_t sum = 0;
-                for (int j = std::max(0, x - across.Reach()); j <= std::min(width_ - 1, x + across.Reach());
-                     ++j) {
-                    sum += across.At(x, j) * Error(Index(j, y));
-                }
-                rows[Index(x, y)] = sum;
-            }
-        }
-        correlation_.assign(count, 0);
-        for (int y = 0; y < height_; ++y) {
-            for (int j = std::max(0, y - down.Reach()); j <= std::min(height_ - 1, y + down.Reach()); ++j) {
-                const std::int64_t factor = down.At(y, j);
-                for (int x = 0; x < width_; ++x) {
-                    correlation_[Index(x, y)] += factor * rows[Index(x, j)];
-                }
-            }
-        }
-    }
-
-    std::size_t Index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
-    }
-
-    // e[i] changed by delta: c[k] += delta x M[k][i] around it.
-    void Spread(int x, int y, int delta, const TAxisCorrelation& across, const TAxisCorrelation& down) {
-        const int reachX = across.Reach();
-        const int reachY = down.Reach();
-        const int x0 = std::max(0, x - reachX);
-        const int x1 = std::min(width_ - 1, x + reachX);
-        const std::int64_t* row = across.Row(x) + reachX - x; // indexed by the neighbour's x
-        for (int ky = std::max(0, y - reachY); ky <= std::min(height_ - 1, y + reachY); ++ky) {
-            const std::int64_t factor = delta * down.At(y, ky);
-            std::int64_t* target = correlation_.data() + Index(0, ky);
-            for (int kx = x0; kx <= x1; ++kx) {
-                target[kx] += factor * row[kx];
-            }
-        }
-    }
-
-    // One pass in reading order; whether anything changed.
-    bool Pass(const TAxisCorrelation& across, const TAxisCorrelation& down) {
-        struct TNeighbour {
-            int Dx, Dy;
-        };
-        static constexpr TNeighbour Neighbours[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        bool changed = false;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                const std::size_t i = Index(x, y);
-                const int qi = levels_[i];
-                const std::int64_t ci = correlation_[i];
-                const std::int64_t mii = across.At(x, x) * down.At(y, y);
-
-                // The best change found so far: its energy change (negative to be worth it), the
-                // new level here, and the neighbour with its new level.
-                std::int64_t best = 0;
-                int bestQi = qi;
-                int bestJx = -1, bestJy = -1, bestQj = 0;
-
-                for (const int newQi : {qi - 1, qi + 1}) {
-                    if (!Allowed(i, newQi)) {
-                        continue;
-                    }
-                    const std::int64_t d = Shade(newQi) - Shade(qi);
-                    const std::int64_t gain = 2 * d * ci + d * d * mii;
-                    if (gain < best) {
-                        best = gain;
-                        bestQi = newQi;
-                    }
-                }
-                for (const auto& n : Neighbours) {
-                    const int jx = x + n.Dx;
-                    const int jy = y + n.Dy;
-                    if (jx < 0 || jx >= width_ || jy < 0 || jy >= height_) {
-                        continue;
-                    }
-                    const std::size_t j = Index(jx, jy);
-                    const int qj = levels_[j];
-                    const std::int64_t cj = correlation_[j];
-                    const std::int64_t mjj = across.At(jx, jx) * down.At(jy, jy);
-                    const std::int64_t mij = across.At(x, jx) * down.At(y, jy);
-                    // Exchanging the two levels, or moving one level from one pixel to the other.
-                    const std::array<std::pair<int, int>, 3> options = {
-                        {{qj, qi}, {qi + 1, qj - 1}, {qi - 1, qj + 1}}};
-                    for (const auto& [newQi, newQj] : options) {
-                        if (newQi == qi || !Allowed(i, newQi) || !Allowed(j, newQj)) {
-                            continue;
-                        }
-                        const std::int64_t di = Shade(newQi) - Shade(qi);
-                        const std::int64_t dj = Shade(newQj) - Shade(qj);
-                        const std::int64_t gain =
-                            2 * (di * ci + dj * cj) + di * di * mii + dj * dj * mjj + 2 * di * dj * mij;
-                        if (gain < best) {
-                            best = gain;
-                            bestQi = newQi;
-                            bestJx = jx;
-                            bestJy = jy;
-                            bestQj = newQj;
-                        }
-                    }
-                }
-                if (best < 0) {
-                    Spread(x, y, Shade(bestQi) - Shade(qi), across, down);
-                    levels_[i] = static_cast<std::uint8_t>(bestQi);
-                    if (bestJx >= 0) {
-                        const std::size_t j = Index(bestJx, bestJy);
-                        Spread(bestJx, bestJy, Shade(bestQj) - Shade(levels_[j]), across, down);
-                        levels_[j] = static_cast<std::uint8_t>(bestQj);
-                    }
-                    changed = true;
-                }
-            }
-        }
-        return changed;
-    }
-
-    std::span<const std::uint8_t> grays_;
-    int width_;
-    int height_;
-    TShades shades_;
-    std::span<std::uint8_t> levels_;
-    std::vector<std::uint8_t> low_;  // the darkest shade index the pixel may take
-    std::vector<std::uint8_t> high_; // the lightest
-    std::vector<std::int64_t> correlation_;
-};
-
-void BinarySearch(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
-                  std::span<std::uint8_t> out) {
-    FloydSteinberg(grays, width, height, shades, false, out);
-    TBinarySearch search(grays, width, height, shades, out);
-    search.Run(FineEye, FirstFinePasses);
-    search.Run(CoarseEye, CoarsePasses);
-    search.Run(FineEye, LastFinePasses);
 }
 
 } // namespace
@@ -355,27 +245,28 @@ void Dither(std::span<const std::uint8_t> grays, int width, int height, int colo
         shadeIndices.size() != grays.size()) {
         throw std::invalid_argument("Dither: the buffers don't match the picture size");
     }
-    const TShades shades(colorCount);
     switch (mode) {
     case TDitherMode::None:
         NoDither(grays, colorCount, shadeIndices);
         return;
-    case TDitherMode::Ordered: {
-        TArrayPixels pixels(grays, width, shadeIndices);
-        dither_kernels::Ordered(pixels, width, height, shades);
+    case TDitherMode::Ordered:
+        Ordered(grays, width, height, TShades(colorCount), shadeIndices);
         return;
-    }
     case TDitherMode::FloydSteinberg:
-        FloydSteinberg(grays, width, height, shades, true, shadeIndices);
+        WithColorCount(colorCount, [&](auto count) {
+            FloydSteinberg<count()>(grays, width, height, true, shadeIndices);
+        });
         return;
-    case TDitherMode::Atkinson: {
-        TArrayPixels pixels(grays, width, shadeIndices);
-        dither_kernels::WithColorCount(
-            colorCount, [&](auto count) { dither_kernels::Atkinson<count()>(pixels, width, height); });
+    case TDitherMode::Atkinson:
+        WithColorCount(colorCount,
+                       [&](auto count) { Atkinson<count()>(grays, width, height, shadeIndices); });
         return;
-    }
     case TDitherMode::Dbs:
-        BinarySearch(grays, width, height, shades, shadeIndices);
+        // The search starts from error diffusion in plain order.
+        WithColorCount(colorCount, [&](auto count) {
+            FloydSteinberg<count()>(grays, width, height, false, shadeIndices);
+        });
+        RefineByBinarySearch(grays, width, height, TShades(colorCount), shadeIndices);
         return;
     }
     throw std::invalid_argument("Dither: unknown mode");

@@ -12,4 +12,15 @@ constexpr std::uint8_t ShadeOfLevel(int level, int colorCount) {
     return static_cast<std::uint8_t>((colorCount - 1 - level) * (255 / (colorCount - 1)));
 }
 
+// The shades of one level count as dithering sees them, by shade index q (0 darkest): shade q is
+// q x Step, the lightest MaxShade (252 for 8 levels).
+struct TShades {
+    constexpr explicit TShades(int colorCount)
+        : Count(colorCount), Step(ShadeOfLevel(colorCount - 2, colorCount)),
+          MaxShade(ShadeOfLevel(0, colorCount)) {}
+    int Count;
+    int Step;
+    int MaxShade;
+};
+
 } // namespace dithora

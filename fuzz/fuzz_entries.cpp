@@ -651,8 +651,8 @@ int FuzzDither(const std::uint8_t* data, std::size_t size) {
     state.ConvertLevels(brightness, contrast);
     Check(state.LevelData == shown, "the levels alone differ from the levels the views show");
 
-    // The same grays through the kernels' own entry: the conversion's pixel access, with its
-    // channel sums and level flips, must choose exactly the shades the plain array of grays gets.
+    // The same grays, worked out pixel by pixel with the exact arithmetic, through Dither itself: the
+    // conversion's table of channel sums and its level flips must give exactly these shades.
     const int w = state.ImageWidth;
     const int h = state.ImageHeight;
     std::vector<std::uint8_t> grays(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));

@@ -1,8 +1,6 @@
 #include "core/conversion_state.h"
 #include "core/dither.h"
-#include "core/dither_kernels.h"
 #include "core/quantiser.h"
-#include "core/vector_support.h"
 
 #include <gtest/gtest.h>
 
@@ -367,71 +365,6 @@ TEST(DitherTest, FullSizeResultsAreTheSameInEveryBuild) {
         }
     }
     EXPECT_EQ(hash, 7167488877393508748ULL);
-}
-
-// The passes over a finished row, in every vector width this processor runs, against the shares
-// worked out one pixel at a time: rows of every length around the vector widths, with errors and
-// shares over their whole range.
-TEST(DitherTest, RowPassesAgreeWithThePixelByPixelShares) {
-    namespace k = dither_kernels;
-    using TPass = void (*)(const std::int16_t*, int, std::int16_t*, std::uint8_t*);
-    using TAtkinsonPass =
-        void (*)(const std::int16_t*, const std::int16_t*, int, std::int16_t*, std::uint8_t*);
-    std::vector<std::pair<const char*, std::pair<TPass, TPass>>> passes = {
-        {"narrow", {k::PassRowDownNarrow<1>, k::PassRowDownNarrow<-1>}}};
-    std::vector<std::pair<const char*, TAtkinsonPass>> atkinsonPasses = {
-        {"narrow", k::PassAtkinsonRowDownNarrow}};
-#if defined(__x86_64__)
-    if (VectorSupport().Avx2) {
-        passes.push_back({"avx2", {k::PassRowDownAvx2<1>, k::PassRowDownAvx2<-1>}});
-        atkinsonPasses.push_back({"avx2", k::PassAtkinsonRowDownAvx2});
-    }
-#endif
-    std::uint32_t seed = 12345;
-    const auto next = [&](int lowest, int highest) {
-        seed = seed * 1664525U + 1013904223U;
-        return lowest + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(highest - lowest + 1));
-    };
-    for (const int width : {1, 7, 8, 9, 15, 16, 17, 31, 33, 240, 241}) {
-        const auto size = static_cast<std::size_t>(width);
-        // 16 x error + shade (Floyd-Steinberg) and 16 x share + shade (Atkinson), entries -1 and width 0.
-        std::vector<std::int16_t> errors(size + 2), shares(size + 2), sharesAbove(size + 2);
-        for (std::size_t i = 1; i <= size; ++i) {
-            errors[i] = static_cast<std::int16_t>(16 * next(-2040, 2040) + next(0, 7));
-            shares[i] = static_cast<std::int16_t>(16 * next(-255, 255) + next(0, 7));
-            sharesAbove[i] = static_cast<std::int16_t>(16 * next(-255, 255) + next(0, 7));
-        }
-        const std::int16_t* e = errors.data() + 1;
-        const std::int16_t* a = shares.data() + 1;
-        const std::int16_t* above = sharesAbove.data() + 1;
-        for (const auto& [name, pass] : passes) {
-            for (const int ahead : {1, -1}) {
-                std::vector<std::int16_t> below(size);
-                std::vector<std::uint8_t> shades(size);
-                (ahead > 0 ? pass.first : pass.second)(e, width, below.data(), shades.data());
-                for (int x = 0; x < width; ++x) {
-                    const int expected = k::FiveSixteenths(e[x] >> 4) +
-                                         k::ThreeSixteenths(e[x + ahead] >> 4) +
-                                         k::TheRestSixteenth(e[x - ahead] >> 4);
-                    ASSERT_EQ(below[static_cast<std::size_t>(x)], expected)
-                        << name << " " << width << " " << x;
-                    ASSERT_EQ(shades[static_cast<std::size_t>(x)], e[x] & 15)
-                        << name << " " << width << " " << x;
-                }
-            }
-        }
-        for (const auto& [name, pass] : atkinsonPasses) {
-            std::vector<std::int16_t> fromAbove(size);
-            std::vector<std::uint8_t> shades(size);
-            pass(a, above, width, fromAbove.data(), shades.data());
-            for (int x = 0; x < width; ++x) {
-                const int expected = (a[x - 1] >> 4) + (a[x] >> 4) + (a[x + 1] >> 4) + (above[x] >> 4);
-                ASSERT_EQ(fromAbove[static_cast<std::size_t>(x)], expected)
-                    << name << " " << width << " " << x;
-                ASSERT_EQ(shades[static_cast<std::size_t>(x)], a[x] & 15) << name << " " << width << " " << x;
-            }
-        }
-    }
 }
 
 // The conversion with a dither mode: LevelData counts darkness (colorCount - 1 - shade index), the
