@@ -166,28 +166,32 @@ void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, 
 // clean at the cost of the extreme grays. Rows go left to right.
 template <int ColorCount>
 void Atkinson(std::span<const std::uint8_t> grays, int width, int height, std::span<std::uint8_t> out) {
-    // What the pixels of this row and of the two below it have received, with two spare entries
-    // either side for the shares that fall off the sides.
-    const std::size_t span = static_cast<std::size_t>(width) + 4;
+    // What the pixels of this row and of the two below it have received from the rows above, with a
+    // spare entry either side for the shares that fall off the sides.
+    const std::size_t span = static_cast<std::size_t>(width) + 2;
     std::vector<int> here(span);
     std::vector<int> below(span);
     std::vector<int> twoBelow(span);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* grayRow = grays.data() + RowStart(y, width);
         std::uint8_t* outRow = out.data() + RowStart(y, width);
-        int* toHere = here.data() + 2; // pixel x's at toHere[x]
-        int* toBelow = below.data() + 2;
-        int* toTwoBelow = twoBelow.data() + 2;
+        const int* fromAbove = here.data() + 1; // pixel x's at fromAbove[x]
+        int* toBelow = below.data() + 1;
+        int* toTwoBelow = twoBelow.data() + 1;
+        // The shares of the pixel before and of the one before it, both for this pixel.
+        int previous = 0;
+        int beforeThat = 0;
         for (int x = 0; x < width; ++x) {
-            const TChosenShade chosen = NearestShade<ColorCount>(Fraction * grayRow[x] + toHere[x]);
+            const TChosenShade chosen =
+                NearestShade<ColorCount>(Fraction * grayRow[x] + fromAbove[x] + previous + beforeThat);
             outRow[x] = static_cast<std::uint8_t>(chosen.Shade);
             const int share = chosen.Error / 8;
-            toHere[x + 1] += share;
-            toHere[x + 2] += share;
             toBelow[x - 1] += share;
             toBelow[x] += share;
             toBelow[x + 1] += share;
             toTwoBelow[x] += share;
+            beforeThat = previous;
+            previous = share;
         }
         std::swap(here, below);
         std::swap(below, twoBelow);
