@@ -89,22 +89,8 @@ void Ordered(std::span<const std::uint8_t> grays, int width, int height, const T
 // Error diffusion works in fixed point: values and errors in 1/16 gray units. A value is the
 // pixel's gray plus the error diffused into it, clamped to 0..16 x MaxShade before its shade is
 // chosen: a gray the shades can't show (253..255 with 8 levels) must not pile up an error that
-// spills into its neighbours. The shade is the nearest one, ties to the lighter. The level count is
-// a template argument so that the division by the shade step is by a constant.
+// spills into its neighbours. The shade is the nearest one, ties to the lighter.
 constexpr int Fraction = 16;
-
-struct TChosenShade {
-    int Shade; // shade index, 0 darkest
-    int Error; // value - shade, in 1/16 gray units, within half a step of 0
-};
-
-template <int ColorCount> constexpr TChosenShade NearestShade(int value) {
-    constexpr TShades Shades(ColorCount);
-    constexpr int Unit = Fraction * Shades.Step;
-    const int clamped = std::clamp(value, 0, Fraction * Shades.MaxShade);
-    const int shade = (clamped + Unit / 2) / Unit;
-    return {shade, clamped - shade * Unit};
-}
 
 // Floyd-Steinberg's shares of an error: each rounded down (the shifts are arithmetic) but the last,
 // which takes the rest so the whole error is passed on.
@@ -120,6 +106,53 @@ constexpr int FiveSixteenths(int error) {
 constexpr int TheRestSixteenth(int error) {
     return error - SevenSixteenths(error) - ThreeSixteenths(error) - FiveSixteenths(error);
 }
+
+// What a value leads to, once clamped. Each pixel's choice waits for the share of the pixel just
+// before it in the row, so the choice and the share it passes on are looked up, in a table the
+// compiler makes, rather than worked out with a division and products on every pixel.
+struct TDiffused {
+    std::int16_t Error;  // value - shade, within half a step of 0
+    std::int16_t Seven;  // Floyd-Steinberg's 7/16 of the error, for the next pixel
+    std::int16_t Eighth; // Atkinson's share: an eighth of the error, rounded toward zero
+    std::uint8_t Shade;  // shade index, 0 darkest
+};
+
+// The table of one level count, for a mode whose last-arriving share (the one from the pixel just
+// before) is at most Reach in magnitude. The rest of the value (the base) is clamped to
+// -Reach..Top + Reach while the share is still on its way; adding the share then gives a value
+// within -2 Reach..Top + 2 Reach whose entry is that of the value clamped to 0..Top, the same as
+// clamping base + share. So only the addition and the lookup wait for the share.
+template <int ColorCount, int Reach> struct TDiffusion {
+    static constexpr TShades Shades{ColorCount};
+    static constexpr int Unit = Fraction * Shades.Step;
+    static constexpr int Top = Fraction * Shades.MaxShade;
+    static constexpr int Lowest = -2 * Reach;
+    static constexpr int Count = Top + 4 * Reach + 1;
+
+    static constexpr std::array<TDiffused, Count> MakeTable() {
+        std::array<TDiffused, Count> table{};
+        for (int i = 0; i < Count; ++i) {
+            const int value = std::clamp(Lowest + i, 0, Top);
+            const int shade = (value + Unit / 2) / Unit;
+            const int error = value - shade * Unit;
+            table[static_cast<std::size_t>(i)] = {
+                static_cast<std::int16_t>(error), static_cast<std::int16_t>(SevenSixteenths(error)),
+                static_cast<std::int16_t>(error / 8), static_cast<std::uint8_t>(shade)};
+        }
+        return table;
+    }
+    static constexpr std::array<TDiffused, Count> Table = MakeTable();
+
+    // base + share clamped to 0..Top, chosen; |share| <= Reach.
+    static const TDiffused& Of(int base, int share) {
+        return Table[static_cast<std::size_t>(std::clamp(base, -Reach, Top + Reach) + share - Lowest)];
+    }
+};
+
+// The largest shares passed along a row: errors are within half a step (Unit / 2) of 0.
+template <int ColorCount> constexpr int HalfUnit = Fraction* TShades(ColorCount).Step / 2;
+template <int ColorCount> constexpr int FloydSteinbergReach = -SevenSixteenths(-HalfUnit<ColorCount>);
+template <int ColorCount> constexpr int AtkinsonReach = HalfUnit<ColorCount> / 8;
 
 // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
 // the direction of the row's walk; serpentine, rows go left to right and right to left in turn. The
@@ -146,10 +179,10 @@ void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, 
         int carry = 0; // the 7/16 of the pixel before in the walk
         int x = ahead > 0 ? 0 : width - 1;
         for (int k = 0; k < width; ++k, x += ahead) {
-            const TChosenShade chosen =
-                NearestShade<ColorCount>(Fraction * grayRow[x] + fromAbove[x] + carry);
-            outRow[x] = static_cast<std::uint8_t>(chosen.Shade);
-            carry = SevenSixteenths(chosen.Error);
+            const TDiffused& chosen = TDiffusion<ColorCount, FloydSteinbergReach<ColorCount>>::Of(
+                Fraction * grayRow[x] + fromAbove[x], carry);
+            outRow[x] = chosen.Shade;
+            carry = chosen.Seven;
             toBelow[x - ahead] += ThreeSixteenths(chosen.Error);
             toBelow[x] += FiveSixteenths(chosen.Error);
             toBelow[x + ahead] += TheRestSixteenth(chosen.Error);
@@ -182,10 +215,10 @@ void Atkinson(std::span<const std::uint8_t> grays, int width, int height, std::s
         int previous = 0;
         int beforeThat = 0;
         for (int x = 0; x < width; ++x) {
-            const TChosenShade chosen =
-                NearestShade<ColorCount>(Fraction * grayRow[x] + fromAbove[x] + previous + beforeThat);
-            outRow[x] = static_cast<std::uint8_t>(chosen.Shade);
-            const int share = chosen.Error / 8;
+            const TDiffused& chosen = TDiffusion<ColorCount, AtkinsonReach<ColorCount>>::Of(
+                Fraction * grayRow[x] + fromAbove[x] + beforeThat, previous);
+            outRow[x] = chosen.Shade;
+            const int share = chosen.Eighth;
             toBelow[x - 1] += share;
             toBelow[x] += share;
             toBelow[x + 1] += share;
