@@ -1,8 +1,8 @@
 // ConvertImage in each dithering mode over a 240 x 128 picture, against the plain conversion (mode
-// none) of the same picture, timed alternately in the same run. Goals: every mode but dbs within 3x
-// of the plain conversion; dbs under 50 ms at 4 levels. And ConvertLevels (the levels alone, what the
-// command line and the export need) in each mode but dbs against floor (a), the table-lookup kernel:
-// goal 3x. The label says whether the goal holds.
+// none) of the same picture, timed alternately in the same run; dbs in its own time. And ConvertLevels
+// (the levels alone, what the command line and the export need) in each mode but dbs against floor
+// (a), the table-lookup kernel. What a user feels is the slider move to repainted views, which
+// bench_ui measures against its goal; these ratios say where a conversion's time goes.
 //
 // Two pictures: a photograph (bench/pictures/wizard.png), where
 // the search settles as it does on the pictures people convert, and pseudo-random noise, where every
@@ -35,8 +35,6 @@ constexpr int Contrast = 100;
 // one call is a turn.
 constexpr int CallsPerTurn = 20;
 constexpr int SearchCallsPerTurn = 1;
-constexpr double RatioGoal = 3.0;
-constexpr double SearchGoalMicroseconds = 50000.0;
 
 TBitmap Picture(int which) {
     return which == 0 ? dithora::LoadPicture(DITHORA_BENCH_PICTURES "/wizard.png")
@@ -82,19 +80,13 @@ void BM_DitheredToPlainConversion(benchmark::State& state) {
                                                 }}},
                                               search ? SearchCallsPerTurn : CallsPerTurn);
     std::string label = std::string(dithora::DitherModeName(mode)) + (which == 0 ? ", photo" : ", noise");
+    char text[64];
     if (search) {
-        const double microseconds = bench::Median(seconds[0]) * 1e6;
-        if (colorCount == 4) {
-            label +=
-                microseconds < SearchGoalMicroseconds ? ": under 50 ms, goal met" : ": 50 ms goal MISSED";
-        }
+        std::snprintf(text, sizeof text, ": %.1f ms", bench::Median(seconds[0]) * 1e3);
     } else {
-        const double ratio = state.counters["dithered/plain"].value;
-        char text[64];
-        std::snprintf(text, sizeof text, ": %.2fx plain, %s", ratio,
-                      ratio <= RatioGoal ? "within 3x" : "3x goal MISSED");
-        label += text;
+        std::snprintf(text, sizeof text, ": %.2fx plain", state.counters["dithered/plain"].value);
     }
+    label += text;
     state.SetLabel(label);
 }
 BENCHMARK(BM_DitheredToPlainConversion)
@@ -126,9 +118,8 @@ void BM_DitheredLevelsToFloor(benchmark::State& state) {
                          CallsPerTurn);
     const double ratio = state.counters["levels/floor"].value;
     char text[96];
-    std::snprintf(text, sizeof text, "%s, %s: %.2fx floor (a), %s",
-                  std::string(dithora::DitherModeName(mode)).c_str(), which == 0 ? "photo" : "noise", ratio,
-                  ratio <= RatioGoal ? "within 3x" : "3x goal MISSED");
+    std::snprintf(text, sizeof text, "%s, %s: %.2fx floor (a)", std::string(dithora::DitherModeName(mode)).c_str(),
+                  which == 0 ? "photo" : "noise", ratio);
     state.SetLabel(text);
 }
 BENCHMARK(BM_DitheredLevelsToFloor)
