@@ -120,12 +120,15 @@ std::optional<std::string> FindClash(const Options& options, const std::vector<J
         }
     }
     for (const Job& job : jobs) {
-        if (job.Input == StandardStream) {
-            continue;
-        }
-        if (const auto at = first.find(KeyOf(job.Input)); at != first.end()) {
-            return std::string(outputs[at->second].Writer == nullptr ? "the preview" : "the output") +
-                   " would replace the input " + Escaped(job.Input);
+        for (const std::string& input :
+             job.Joined.empty() ? std::vector<std::string>{job.Input} : job.Joined) {
+            if (input == StandardStream) {
+                continue;
+            }
+            if (const auto at = first.find(KeyOf(input)); at != first.end()) {
+                return std::string(outputs[at->second].Writer == nullptr ? "the preview" : "the output") +
+                       " would replace the input " + Escaped(input);
+            }
         }
     }
     return std::nullopt;
@@ -134,15 +137,24 @@ std::optional<std::string> FindClash(const Options& options, const std::vector<J
 } // namespace
 
 std::variant<std::vector<Job>, std::string> PlanJobs(const Options& options) {
-    const bool several = options.Inputs.size() > 1;
+    // --join: one job, named after the first input, reading them all.
+    const bool join = options.Sprites.Join;
+    const bool several = options.Inputs.size() > 1 && !join;
     const bool intoFolder = options.Output && *options.Output != StandardStream && IsFolder(*options.Output);
     if (several && options.Output && !intoFolder) {
         return "with several inputs, --output must be an existing folder: " + Escaped(*options.Output);
     }
     std::vector<Job> jobs;
     for (const std::string& input : options.Inputs) {
+        if (join && !jobs.empty()) {
+            jobs.front().Joined.push_back(input);
+            continue;
+        }
         Job job;
         job.Input = input;
+        if (join) {
+            job.Joined.push_back(input);
+        }
         job.StreamInput = IsStream(input);
         const bool named = options.Output && !intoFolder;
         if (!options.Output && job.StreamInput) {

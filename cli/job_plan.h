@@ -22,6 +22,8 @@ struct Job {
     // Standard input, a pipe, a device or a socket: read as it comes, perhaps waiting for a writer
     // that waits for the messages before it.
     bool StreamInput = false;
+    // --join: every input, this job's first, read in order into this one job's output.
+    std::vector<std::string> Joined;
 
     bool ToStandardOutput() const { return Output == StandardStream; }
 };

@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
-#include "file_writing/escape.h"
 #include "core/conversion_state.h"
 #include "core/picture_placement.h"
 #include "core/quantiser.h"
 #include "export/data_names.h"
+#include "file_writing/escape.h"
 
 #include <algorithm>
 #include <charconv>
@@ -38,7 +38,18 @@ enum class OptionId {
     BitOrder,
     RowPad,
     Crop,
-    Fit
+    Fit,
+    Sprite,
+    SpriteOrder,
+    Mask,
+    MaskPolarity,
+    Transparent,
+    Planes,
+    Interleave,
+    Dedup,
+    TileMap,
+    Frames,
+    Join
 };
 
 struct OptionSpec {
@@ -73,6 +84,17 @@ constexpr OptionSpec OptionTable[] = {
     {OptionId::RowPad, 0, "row-pad", false},
     {OptionId::Crop, 0, "crop", true},
     {OptionId::Fit, 0, "fit", false},
+    {OptionId::Sprite, 0, "sprite", true},
+    {OptionId::SpriteOrder, 0, "sprite-order", true},
+    {OptionId::Mask, 0, "mask", false},
+    {OptionId::MaskPolarity, 0, "mask-polarity", true},
+    {OptionId::Transparent, 0, "transparent", true},
+    {OptionId::Planes, 0, "planes", true},
+    {OptionId::Interleave, 0, "interleave", true},
+    {OptionId::Dedup, 0, "dedup", false},
+    {OptionId::TileMap, 0, "tilemap", false},
+    {OptionId::Frames, 0, "frames", false},
+    {OptionId::Join, 0, "join", false},
 };
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -165,6 +187,73 @@ std::optional<CropRect> ParseCrop(std::string_view text) {
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::optional<std::string> ApplySpriteOption(SpriteOptions& sprite, OptionId id, std::string_view value) {
+    switch (id) {
+    case OptionId::Sprite: {
+        const auto size = ParseCellSize(value);
+        if (!size || size->first > MaxSpriteWidth || size->second > MaxSpriteHeight) {
+            return "invalid sprite size " + Quoted(value) + ": use WxH, from 1x1 to " +
+                   std::to_string(MaxSpriteWidth) + "x" + std::to_string(MaxSpriteHeight);
+        }
+        sprite.CellWidth = size->first;
+        sprite.CellHeight = size->second;
+        return std::nullopt;
+    }
+    case OptionId::SpriteOrder:
+        if (value != "rows" && value != "columns") {
+            return "invalid sprite order " + Quoted(value) + ": use rows or columns";
+        }
+        sprite.Order = value == "rows" ? SpriteOrder::Rows : SpriteOrder::Columns;
+        return std::nullopt;
+    case OptionId::Mask:
+        sprite.Mask = true;
+        return std::nullopt;
+    case OptionId::MaskPolarity:
+        if (value != "transparent" && value != "opaque") {
+            return "invalid mask polarity " + Quoted(value) + ": use transparent or opaque";
+        }
+        sprite.Polarity = value == "transparent" ? MaskPolarity::Transparent : MaskPolarity::Opaque;
+        return std::nullopt;
+    case OptionId::Transparent: {
+        const auto colour = ParseColour(value);
+        if (!colour) {
+            return "invalid transparent colour " + Quoted(value) + ": use six hex digits RRGGBB, e.g. ff00ff";
+        }
+        sprite.TransparentColour = *colour;
+        return std::nullopt;
+    }
+    case OptionId::Planes: {
+        const auto planes = ParsePlanes(value);
+        if (!planes) {
+            return "invalid planes " + Quoted(value) +
+                   ": use mask and the layer numbers 1 to 3, each once, e.g. mask,1,2";
+        }
+        sprite.Planes = *planes;
+        return std::nullopt;
+    }
+    case OptionId::Interleave:
+        if (value != "plane" && value != "row") {
+            return "invalid interleave " + Quoted(value) + ": use plane or row";
+        }
+        sprite.Interleave = value == "plane" ? PlaneInterleave::Plane : PlaneInterleave::Row;
+        return std::nullopt;
+    case OptionId::Dedup:
+        sprite.Grouping = SpriteGrouping::Dedup;
+        return std::nullopt;
+    case OptionId::TileMap:
+        sprite.Grouping = SpriteGrouping::TileMap;
+        return std::nullopt;
+    case OptionId::Frames:
+        sprite.Frames = true;
+        return std::nullopt;
+    case OptionId::Join:
+        sprite.Join = true;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 // Applies one option with its value (empty for flags); the error text if the value is refused.
@@ -265,7 +354,7 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
         return std::nullopt;
     }
     case OptionId::Width: {
-        const auto width = ParseInRange(value, 1, MaxImageWidth);
+        const auto width = ParseInRange(value, 1, MaxSheetSide);
         if (!width) {
             return RangeError("width", value, 1, MaxImageWidth);
         }
@@ -273,7 +362,7 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
         return std::nullopt;
     }
     case OptionId::Height: {
-        const auto height = ParseInRange(value, 1, MaxImageHeight);
+        const auto height = ParseInRange(value, 1, MaxSheetSide);
         if (!height) {
             return RangeError("height", value, 1, MaxImageHeight);
         }
@@ -317,6 +406,87 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
     case OptionId::Fit:
         options.Fit = true;
         return std::nullopt;
+    default:
+        return ApplySpriteOption(options.Sprites, spec.Id, value);
+    }
+    return std::nullopt;
+}
+
+// The rules of the sprite options, and the sizes --width and --height may have.
+std::optional<std::string> CheckSprites(const Options& options, const std::set<OptionId>& given) {
+    const SpriteOptions& sprite = options.Sprites;
+    if (!options.WritesSprites()) {
+        constexpr std::pair<OptionId, std::string_view> needSprite[] = {
+            {OptionId::SpriteOrder, "--sprite-order"},
+            {OptionId::Mask, "--mask"},
+            {OptionId::MaskPolarity, "--mask-polarity"},
+            {OptionId::Transparent, "--transparent"},
+            {OptionId::Planes, "--planes"},
+            {OptionId::Interleave, "--interleave"},
+            {OptionId::Dedup, "--dedup"},
+            {OptionId::TileMap, "--tilemap"},
+            {OptionId::Join, "--join"},
+        };
+        for (const auto& [id, name] : needSprite) {
+            if (given.contains(id)) {
+                return std::string(name) + " needs --sprite WxH or --frames";
+            }
+        }
+        if (options.Width > MaxImageWidth) {
+            return RangeError("width", std::to_string(*options.Width), 1, MaxImageWidth);
+        }
+        if (options.Height > MaxImageHeight) {
+            return RangeError("height", std::to_string(*options.Height), 1, MaxImageHeight);
+        }
+        return std::nullopt;
+    }
+    if (!sprite.Mask && (given.contains(OptionId::MaskPolarity) || given.contains(OptionId::Transparent))) {
+        return std::string(given.contains(OptionId::Transparent) ? "--transparent" : "--mask-polarity") +
+               " needs --mask";
+    }
+    if (given.contains(OptionId::Dedup) && given.contains(OptionId::TileMap)) {
+        return "--dedup and --tilemap: a tile map's tiles are written once already, give one of them";
+    }
+    if (sprite.Grouping == SpriteGrouping::TileMap && !options.SpriteSheet()) {
+        return "--tilemap needs --sprite WxH: the size of the map's tiles";
+    }
+    if (sprite.Grouping == SpriteGrouping::TileMap && (sprite.Frames || sprite.Join)) {
+        return std::string(sprite.Frames ? "--frames" : "--join") +
+               " can't be used with --tilemap: a map is one picture";
+    }
+    if (options.Unpack && (sprite.Frames || sprite.Join || !options.SpriteSheet())) {
+        return "--unpack reads sprites back with --sprite WxH alone, the size of the sprites";
+    }
+    if (sprite.Join && options.Preview) {
+        return "--join has no --preview: give it for one input at a time";
+    }
+    if (sprite.Join && !options.Output) {
+        return "--join needs --output FILE: the one file all the sprites go to";
+    }
+    if (sprite.Grouping == SpriteGrouping::TileMap && sprite.Order == SpriteOrder::Columns) {
+        return "--tilemap reads the map in rows: --sprite-order columns has no meaning with it";
+    }
+    if (options.Rle || options.Zx0) {
+        // A drawing routine reads a sprite where the table points and its size is fixed; an encoded
+        // sprite would have to be decoded into a buffer first, and sprites this small seldom shrink.
+        const std::string what = given.contains(OptionId::Rle) ? "--rle"
+                                 : options.Zx0                 ? "--compress zx0"
+                                                               : "--compress rle";
+        return what + " can't be used with --sprite: sprites are written unencoded, at fixed sizes, for "
+                      "routines that draw straight from them";
+    }
+    if (options.Crop || options.Fit) {
+        return std::string(options.Crop ? "--crop" : "--fit") +
+               " has no meaning with --sprite: the whole sheet is cut";
+    }
+    if (!sprite.Planes.empty()) {
+        if (auto problem = PlanesProblem(sprite.Planes, options.Levels, sprite.Mask)) {
+            return problem;
+        }
+    }
+    if (options.Format == OutputFormat::Bin && sprite.Grouping != SpriteGrouping::Every) {
+        return std::string(sprite.Grouping == SpriteGrouping::Dedup ? "--dedup" : "--tilemap") +
+               " needs a text or C output: a binary file of sprites has no table to share them through";
     }
     return std::nullopt;
 }
@@ -326,7 +496,10 @@ std::optional<std::string> CheckCombination(const Options& options, const std::s
     if (options.Inputs.empty()) {
         return "no input file";
     }
-    const bool several = options.Inputs.size() > 1;
+    if (auto problem = CheckSprites(options, given)) {
+        return problem;
+    }
+    const bool several = options.Inputs.size() > 1 && !options.Sprites.Join;
     if (several && options.Output == "-") {
         return "output '-' (standard output) takes a single input";
     }
@@ -610,6 +783,7 @@ std::optional<PictureFileType> PictureTypeFor(std::string_view path) {
 std::string HelpText() {
     return R"(Usage: dithora-convert [options] INPUT...
        dithora-convert --unpack --levels L --width W --height H [--compress C] [-o PICTURE] INPUT.bin...
+       dithora-convert --sprite WxH [--mask] [--dedup | --tilemap] [options] SHEET...
 Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to the top-left part) into
 2, 4 or 8 gray levels and writes their one-bit layers as assembler text or binary data. An INPUT of
 "-" is standard input (with --output); pipes and terminals are read once, up to 256 MiB.
@@ -646,14 +820,36 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
       --fit              scale the picture (or the crop) down to fit 240 x 128, keeping its
                            aspect ratio, by area averaging; never scaled up (1920 x 1080 becomes
                            228 x 128)
-      --preview PATH     also write the converted picture as PNG or BMP (by its extension)
+      --sprite WxH       the picture is a sheet of W x H sprites (each at most 240 x 128, the
+                           sheet at most 4096 x 4096), each converted on its own: labels NAME_0:
+                           ..., a table NAME_table (.dw / dc.l), equates NAME_count, NAME_width,
+                           NAME_height, NAME_levels, NAME_sprite_size (NAME: --symbol, default
+                           sprite); every row starts on a new byte; bin: sprites back to back
+      --sprite-order rows|columns   cells left to right first (rows, default) or top to bottom
+      --mask             add a mask plane from transparency (alpha below 128): 1 transparent,
+                           every layer 0 there (an AND mask)
+      --mask-polarity transparent|opaque   opaque writes the mask's complement
+      --transparent RRGGBB   this colour is transparent too (pictures without alpha)
+      --planes LIST      the order of a sprite's planes, e.g. mask,1,2 (default: layers, then mask)
+      --interleave plane|row   plane: each plane's rows a block, labelled NAME_0_layer1: ...
+                           NAME_0_mask: (default); row: row by row, that row of each plane in turn
+      --dedup            identical sprites written once; the table has an entry a cell still
+      --tilemap          the picture is a map of --sprite tiles: its unique tiles, first seen
+                           first, and NAME_map, a tile index a cell (bytes; words beyond 256
+                           tiles), with NAME_map_width and NAME_map_height
+      --frames           every frame of an animated GIF (composited as it says) is a sprite of
+                           its size, or with --sprite a sheet, frame after frame
+      --join             all inputs into the one --output file, in input order, under one table
+      --preview PATH     also write the converted picture as PNG or BMP (by its extension); for
+                           sprites the sheet, transparent pixels as a checkerboard
       --verify           decode what was written and check it against the layers
   -q, --quiet            no message on success
       --unpack           read binary exports (plain, or as --compress says) of W x H pixels in L levels
                          and write the pictures they hold as PNG or BMP (by the -o extension;
                          default PNG beside each input)
       --width W, --height H   the picture size for --unpack (with --bit-order and --row-pad
-                         as the data was written)
+                         as the data was written); with --sprite WxH and the sprite options as
+                         they were written, the sheet's size, and INPUT any output of sprites
   @FILE                  read more arguments from FILE, one a line; # starts a comment (argument
                          files: 1 MiB together at most, a line 16 KiB)
   -h, --help             this text
@@ -667,6 +863,8 @@ Examples:
       logo_width .equ 96 ... logo_layer1: .db $00,$ff,...
   dithora-convert -f c --symbol logo -o logo.c logo.png
       const uint8_t logo_layer1[logo_layer_size] = { 0x00, 0xff, ... };
+  dithora-convert --sprite 16x16 --mask --dedup --symbol hero -o hero.asm hero_sheet.png
+      hero_count .equ 12 ... hero_table: .dw hero_0,hero_1,hero_0,... hero_0_mask: .db $ff,...
   dithora-convert @settings.txt -o out/ *.png
 
 Exit status: 0 success, 1 an input or output failed, 2 bad usage.

@@ -3,6 +3,7 @@
 // tested and fuzzed without a process; checks that need the file system happen later, when the jobs are
 // planned (job_plan.h).
 
+#include "cli/sprite_options.h"
 #include "core/dither.h"
 #include "export/data_layout.h"
 
@@ -62,6 +63,11 @@ struct Options {
     DataLayout Layout;
     std::optional<CropRect> Crop;
     bool Fit = false;
+    // --sprite and the options that go with it; a sheet of sprites when CellWidth is set.
+    SpriteOptions Sprites;
+    bool SpriteSheet() const { return Sprites.CellWidth > 0; }
+    // Sprites are written: a sheet, or the frames of animated pictures.
+    bool WritesSprites() const { return SpriteSheet() || Sprites.Frames; }
 
     friend bool operator==(const Options&, const Options&) = default;
 };

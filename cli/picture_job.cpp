@@ -3,6 +3,7 @@
 #include "file_writing/escape.h"
 #include "cli/layer_check.h"
 #include "cli/picture_io.h"
+#include "cli/sprite_job.h"
 #include "core/picture_placement.h"
 #include "export/c_writer.h"
 #include "export/export_command.h"
@@ -272,6 +273,9 @@ JobOutcome JobOutcome::Failure(std::string line, int status) {
 
 JobOutcome RunJob(const Options& options, const Job& job, TConversionState& state, FlushTiming flush) {
     try {
+        if (options.WritesSprites()) {
+            return options.Unpack ? UnpackSprites(options, job, flush) : ConvertSprites(options, job, flush);
+        }
         return options.Unpack ? UnpackPicture(options, job, flush)
                               : ConvertPicture(options, job, state, flush);
     } catch (const std::bad_alloc&) {

@@ -72,7 +72,7 @@ int SkipToFirstImage(GifFileType* gif) {
 
 } // namespace
 
-TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
+TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight, std::vector<std::uint8_t>* alpha) {
     GifReader reader;
     int error = 0;
     reader.Gif = DGifOpen(&source, GifRead, &error);
@@ -94,6 +94,11 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
                                 static_cast<std::uint64_t>(screenHeight), maxWidth, maxHeight);
     for (int y = 0; y < bitmap.Height(); ++y) {
         std::memset(bitmap.ScanLine(y), 0xFF, std::size_t{3} * static_cast<std::size_t>(bitmap.Width()));
+    }
+    // Every pixel transparent until the frame covers it with a colour of its own.
+    if (alpha != nullptr) {
+        alpha->assign(static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()),
+                      0);
     }
 
     // Interlaced frames arrive in four passes, each over the whole frame, so every line is read;
@@ -129,6 +134,10 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
                 continue; // stays white
             }
             std::uint8_t* p = out + 3 * x;
+            if (alpha != nullptr) {
+                (*alpha)[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width()) +
+                         static_cast<std::size_t>(x)] = 0xFF;
+            }
             if (index < colors->ColorCount) {
                 const GifColorType& c = colors->Colors[index];
                 p[0] = c.Blue;
@@ -140,6 +149,169 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight) {
         }
     }
     return bitmap;
+}
+
+} // namespace dithora
+
+namespace dithora {
+
+namespace {
+
+// What a graphic control extension says of the next frame.
+struct FrameControl {
+    int Transparent = -1;
+    int Disposal = 0; // 0, 1: left in place; 2: its area cleared; 3: the canvas restored to before it
+};
+
+// The rows of a frame in the order the file holds them.
+std::vector<int> RowOrder(const GifImageDesc& frame) {
+    std::vector<int> order;
+    if (frame.Interlace) {
+        constexpr std::array<int, 4> start{0, 4, 2, 1};
+        constexpr std::array<int, 4> step{8, 8, 4, 2};
+        for (std::size_t pass = 0; pass < start.size(); ++pass) {
+            for (int row = start[pass]; row < frame.Height; row += step[pass]) {
+                order.push_back(row);
+            }
+        }
+    } else {
+        for (int row = 0; row < frame.Height; ++row) {
+            order.push_back(row);
+        }
+    }
+    return order;
+}
+
+// The kept canvas, blue, green, red, alpha a pixel, as a picture over white and its coverage.
+PictureFrame FrameOf(const std::vector<std::uint8_t>& canvas, int width, int height) {
+    PictureFrame out;
+    out.Picture = TBitmap(width, height);
+    out.Picture.SetPixelFormat(TPixelFormat::pf24bit);
+    out.Picture.SetHandleType(TBitmapHandleType::bmDIB);
+    out.Alpha.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row =
+            canvas.data() + std::size_t{4} * static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        CompositeOverWhite(row, out.Picture.ScanLine(y), width);
+        for (int x = 0; x < width; ++x) {
+            out.Alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)] = row[4 * x + 3];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<PictureFrame> DecodeGifFrames(ByteSource& source, int maxWidth, int maxHeight) {
+    GifReader reader;
+    int error = 0;
+    reader.Gif = DGifOpen(&source, GifRead, &error);
+    if (reader.Gif == nullptr) {
+        throw EInvalidGraphic();
+    }
+    GifFileType* gif = reader.Gif;
+    const int screenWidth = gif->SWidth;
+    const int screenHeight = gif->SHeight;
+    // The canvas is the logical screen, kept to its top-left part like a single frame's picture.
+    const TBitmap kept =
+        KeptBitmap(static_cast<std::uint64_t>(std::max(screenWidth, 0)),
+                   static_cast<std::uint64_t>(std::max(screenHeight, 0)), maxWidth, maxHeight);
+    const int width = kept.Width();
+    const int height = kept.Height();
+    if (width <= 0 || height <= 0) {
+        throw EInvalidGraphic();
+    }
+    const std::size_t canvasBytes =
+        std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> canvas(canvasBytes, 0); // transparent until a frame paints it
+    std::vector<std::uint8_t> saved;
+    std::vector<PictureFrame> frames;
+    FrameControl control;
+    while (true) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        Check(DGifGetRecordType(gif, &type));
+        if (type == TERMINATE_RECORD_TYPE) {
+            break;
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            Check(DGifGetExtension(gif, &code, &block));
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+                control.Transparent = (block[1] & 1) != 0 ? block[4] : -1;
+                control.Disposal = (block[1] >> 2) & 7;
+            }
+            while (block != nullptr) {
+                Check(DGifGetExtensionNext(gif, &block));
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) {
+            throw EInvalidGraphic();
+        }
+        Check(DGifGetImageDesc(gif));
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+        if (colors == nullptr || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
+            throw EInvalidGraphic();
+        }
+        if ((frames.size() + 1) * canvasBytes > MaxGifFramesBytes) {
+            throw ELimitExceeded("GIF frames need more than " + std::to_string(MaxGifFramesBytes >> 20) +
+                                 " MiB of memory");
+        }
+        if (control.Disposal == 3) {
+            saved = canvas;
+        }
+        std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+        const int lastX = std::min(width, frame.Left + frame.Width); // exclusive
+        for (const int row : RowOrder(frame)) {
+            Check(DGifGetLine(gif, line.data(), frame.Width));
+            const int y = frame.Top + row;
+            if (y >= height) {
+                continue;
+            }
+            std::uint8_t* out = canvas.data() + std::size_t{4} * static_cast<std::size_t>(y) *
+                                                    static_cast<std::size_t>(width);
+            for (int x = frame.Left; x < lastX; ++x) {
+                const int index = line[static_cast<std::size_t>(x - frame.Left)];
+                if (index == control.Transparent) {
+                    continue; // the canvas shows through
+                }
+                std::uint8_t* p = out + 4 * x;
+                if (index < colors->ColorCount) {
+                    const GifColorType& c = colors->Colors[index];
+                    p[0] = c.Blue;
+                    p[1] = c.Green;
+                    p[2] = c.Red;
+                } else {
+                    p[0] = p[1] = p[2] = 0; // an index beyond the colour table is black
+                }
+                p[3] = 0xFF;
+            }
+        }
+        frames.push_back(FrameOf(canvas, width, height));
+        if (control.Disposal == 2) {
+            // Back to the background: decoders today show it transparent rather than in the
+            // background colour.
+            const int lastY = std::min(height, frame.Top + frame.Height);
+            for (int y = frame.Top; y < lastY; ++y) {
+                for (int x = frame.Left; x < lastX; ++x) {
+                    std::memset(canvas.data() + std::size_t{4} * (static_cast<std::size_t>(y) *
+                                                                      static_cast<std::size_t>(width) +
+                                                                  static_cast<std::size_t>(x)),
+                                0, 4);
+                }
+            }
+        } else if (control.Disposal == 3) {
+            canvas = saved;
+        }
+        control = FrameControl{};
+    }
+    if (frames.empty()) {
+        throw EInvalidGraphic();
+    }
+    return frames;
 }
 
 } // namespace dithora

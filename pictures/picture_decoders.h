@@ -5,14 +5,26 @@
 
 #include "pictures/bitmap.h"
 #include "pictures/byte_source.h"
+#include "pictures/picture_loader.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace dithora {
 
-TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight);
+// With alpha given, the PNG and GIF decoders also put there each kept pixel's coverage (0 transparent ..
+// 255 opaque), a byte a pixel, rows top first, or leave it empty for a picture without transparency.
+TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight,
+                  std::vector<std::uint8_t>* alpha = nullptr);
 TBitmap DecodeJpeg(ByteSource& source, int maxWidth, int maxHeight);
-TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight);
+TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight,
+                  std::vector<std::uint8_t>* alpha = nullptr);
+
+// Every frame of a GIF, each the logical screen (its kept top-left part) as the frames before it and
+// the GIF's disposal rules leave it, with the frame painted in; pixels no frame has painted are
+// transparent. Throws an ELimitExceeded when the frames would need more than MaxGifFramesBytes.
+inline constexpr std::size_t MaxGifFramesBytes = std::size_t{512} << 20;
+std::vector<PictureFrame> DecodeGifFrames(ByteSource& source, int maxWidth, int maxHeight);
 
 // The bitmap that will hold the kept part of a width x height picture. Throws EInvalidGraphic when
 // even that part is beyond what the program holds (MaxBmpPixelBytes).

@@ -37,19 +37,22 @@ Format Sniff(ByteSource& source) {
     return Format::Bmp;
 }
 
-TBitmap Decode(ByteSource& source, int maxWidth, int maxHeight) {
+TBitmap Decode(ByteSource& source, int maxWidth, int maxHeight, std::vector<std::uint8_t>* alpha) {
     maxWidth = std::max(maxWidth, 0);
     maxHeight = std::max(maxHeight, 0);
     TBitmap bitmap;
+    if (alpha != nullptr) {
+        alpha->clear();
+    }
     switch (Sniff(source)) {
     case Format::Png:
-        bitmap = DecodePng(source, maxWidth, maxHeight);
+        bitmap = DecodePng(source, maxWidth, maxHeight, alpha);
         break;
     case Format::Jpeg:
         bitmap = DecodeJpeg(source, maxWidth, maxHeight);
         break;
     case Format::Gif:
-        bitmap = DecodeGif(source, maxWidth, maxHeight);
+        bitmap = DecodeGif(source, maxWidth, maxHeight, alpha);
         break;
     case Format::Bmp:
         bitmap.LoadFromSource(source, maxWidth, maxHeight);
@@ -78,8 +81,16 @@ TBitmap KeptBitmap(std::uint64_t width, std::uint64_t height, int maxWidth, int 
 void CompositeOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, int width) {
     for (int x = 0; x < width; ++x) {
         const unsigned alpha = bgra[3];
-        for (int c = 0; c < 3; ++c) {
-            bgr[c] = OverWhite(bgra[c], alpha);
+        // Opaque and clear pixels, most of a picture with transparency (sprites on a clear ground),
+        // without the blend: OverWhite gives the colour itself and white for them.
+        if (alpha == 255) {
+            std::memcpy(bgr, bgra, 3);
+        } else if (alpha == 0) {
+            std::memset(bgr, 0xFF, 3);
+        } else {
+            for (int c = 0; c < 3; ++c) {
+                bgr[c] = OverWhite(bgra[c], alpha);
+            }
         }
         bgra += 4;
         bgr += 3;
@@ -87,6 +98,11 @@ void CompositeOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, int width) 
 }
 
 TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight) {
+    return LoadPicture(fileName, maxWidth, maxHeight, nullptr);
+}
+
+TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight,
+                    std::vector<std::uint8_t>* alpha) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(fileName, ec);
@@ -101,7 +117,7 @@ TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight) {
             throw EFOpenError(fileName);
         }
         try {
-            TBitmap bitmap = LoadPictureFromStream(stream, maxWidth, maxHeight);
+            TBitmap bitmap = LoadPictureFromStream(stream, maxWidth, maxHeight, alpha);
             std::fclose(stream);
             return bitmap;
         } catch (...) {
@@ -110,17 +126,62 @@ TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight) {
         }
     }
     FileSource source(fileName);
-    return Decode(source, maxWidth, maxHeight);
+    return Decode(source, maxWidth, maxHeight, alpha);
 }
 
-TBitmap LoadPictureFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight) {
+TBitmap LoadPictureFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
+                             std::vector<std::uint8_t>* alpha) {
     MemorySource source(bytes);
-    return Decode(source, maxWidth, maxHeight);
+    return Decode(source, maxWidth, maxHeight, alpha);
 }
 
-TBitmap LoadPictureFromStream(std::FILE* stream, int maxWidth, int maxHeight) {
+std::vector<PictureFrame> LoadPictureFramesFromBytes(std::span<const std::uint8_t> bytes, int maxWidth,
+                                                     int maxHeight) {
+    MemorySource source(bytes);
+    if (Sniff(source) == Format::Gif) {
+        return DecodeGifFrames(source, std::max(maxWidth, 0), std::max(maxHeight, 0));
+    }
+    std::vector<PictureFrame> frames(1);
+    frames[0].Picture = Decode(source, maxWidth, maxHeight, &frames[0].Alpha);
+    return frames;
+}
+
+std::vector<PictureFrame> LoadPictureFrames(const std::string& fileName, int maxWidth, int maxHeight) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(fileName, ec);
+    if (fs::is_directory(status)) {
+        throw EFOpenError(fileName);
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_block_file(status)) {
+        // A pipe, terminal or socket: read once, front to back.
+        std::FILE* stream = std::fopen(fileName.c_str(), "rb");
+        if (stream == nullptr) {
+            throw EFOpenError(fileName);
+        }
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = ReadWholeStream(stream);
+        } catch (...) {
+            std::fclose(stream);
+            throw;
+        }
+        std::fclose(stream);
+        return LoadPictureFramesFromBytes(bytes, maxWidth, maxHeight);
+    }
+    FileSource probe(fileName);
+    if (Sniff(probe) != Format::Gif) {
+        std::vector<PictureFrame> frames(1);
+        frames[0].Picture = LoadPicture(fileName, maxWidth, maxHeight, &frames[0].Alpha);
+        return frames;
+    }
+    return DecodeGifFrames(probe, std::max(maxWidth, 0), std::max(maxHeight, 0));
+}
+
+TBitmap LoadPictureFromStream(std::FILE* stream, int maxWidth, int maxHeight,
+                              std::vector<std::uint8_t>* alpha) {
     const std::vector<std::uint8_t> bytes = ReadWholeStream(stream);
-    return LoadPictureFromBytes(bytes, maxWidth, maxHeight);
+    return LoadPictureFromBytes(bytes, maxWidth, maxHeight, alpha);
 }
 
 } // namespace dithora

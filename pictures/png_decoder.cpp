@@ -107,13 +107,20 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
 // Non-interlaced: reads only the rows that are kept, through one row buffer. Interlaced: every pass
 // covers the whole picture, so all rows are read into rows[].
 bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* rowBuffer, png_bytep* rows,
-                   TBitmap& bitmap) {
+                   TBitmap& bitmap, std::uint8_t* alpha) {
     if (setjmp(png_jmpbuf(reader.Png))) {
         return false;
     }
     const auto keep = [&](const std::uint8_t* row, int y) {
         if (layout.PixelBytes == 4) {
             CompositeOverWhite(row, bitmap.ScanLine(y), bitmap.Width());
+            if (alpha != nullptr) {
+                std::uint8_t* out =
+                    alpha + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width());
+                for (int x = 0; x < bitmap.Width(); ++x) {
+                    out[x] = row[4 * x + 3];
+                }
+            }
         } else if (row != bitmap.ScanLine(y)) {
             std::memcpy(bitmap.ScanLine(y), row, 3 * static_cast<std::size_t>(bitmap.Width()));
         }
@@ -145,7 +152,7 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
 
 } // namespace
 
-TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
+TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight, std::vector<std::uint8_t>* alpha) {
     PngReader reader;
     reader.Source = &source;
     reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -181,7 +188,7 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
             static_cast<std::uint32_t>(bitmap.Width()), static_cast<std::uint32_t>(bitmap.Height()));
         if (!narrowed.empty()) {
             MemorySource cut(narrowed);
-            TBitmap kept = DecodePng(cut, maxWidth, maxHeight);
+            TBitmap kept = DecodePng(cut, maxWidth, maxHeight, alpha);
             kept.SetFileSize(layout.Width, layout.Height);
             return kept;
         }
@@ -201,7 +208,16 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight) {
     } else {
         pixels.resize(layout.RowBytes);
     }
-    if (!ReadPngPixels(reader, layout, pixels.data(), rows.data(), bitmap)) {
+    std::uint8_t* alphaOut = nullptr;
+    if (alpha != nullptr) {
+        alpha->clear();
+        if (layout.PixelBytes == 4) {
+            alpha->resize(static_cast<std::size_t>(bitmap.Width()) *
+                          static_cast<std::size_t>(bitmap.Height()));
+            alphaOut = alpha->data();
+        }
+    }
+    if (!ReadPngPixels(reader, layout, pixels.data(), rows.data(), bitmap, alphaOut)) {
         ThrowRefused(reader);
     }
     return bitmap;

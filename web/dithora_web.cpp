@@ -3,9 +3,12 @@
 #include "core/conversion_state.h"
 #include "core/dither.h"
 #include "core/quantiser.h"
+#include "core/sprite_sheet.h"
 #include "export/c_writer.h"
 #include "export/data_names.h"
 #include "export/export_command.h"
+#include "export/sprite_export.h"
+#include "export/sprite_layout.h"
 #include "pictures/over_white.h"
 
 #include <algorithm>
@@ -35,6 +38,15 @@ struct DithoraSession {
 
     dithora::ExportProduct Export;
     std::string Message;
+
+    // The sheet the page decoded for sprites, and the last sprite export's converted sheet.
+    int SheetWidth = 0;
+    int SheetHeight = 0;
+    std::vector<std::uint8_t> Sheet;
+    int ShownWidth = 0;
+    int ShownHeight = 0;
+    std::vector<std::uint8_t> ShownSheet;
+    int SpriteCount = 0;
 };
 
 namespace {
@@ -78,6 +90,30 @@ void ConvertAndShow(DithoraSession& session) {
     state.ConvertImage(session.Brightness, session.Contrast);
     RgbaOf(state.Destination, state.ImageWidth, state.ImageHeight, session.DestinationRgba);
     RgbaOf(state.Preview, 2 * state.ImageWidth, 2 * state.ImageHeight, session.PreviewRgba);
+}
+
+// "mask,1,2": the planes in order, mask and the layer numbers 1 to 3 each at most once.
+std::vector<int> PlanesOf(const char* text) {
+    std::vector<int> planes;
+    std::string list = text != nullptr ? text : "";
+    if (list.empty()) {
+        return planes;
+    }
+    list += ',';
+    std::size_t from = 0;
+    for (std::size_t comma = list.find(','); comma != std::string::npos; comma = list.find(',', from)) {
+        const std::string name = list.substr(from, comma - from);
+        const int plane = name == "mask"                                         ? dithora::MaskPlane
+                          : name.size() == 1 && name[0] >= '1' && name[0] <= '3' ? name[0] - '0'
+                                                                                 : -1;
+        if (plane < 0 || std::find(planes.begin(), planes.end(), plane) != planes.end()) {
+            throw std::invalid_argument("invalid planes '" + std::string(text) +
+                                        "': use mask and the layer numbers 1 to 3, each once, e.g. mask,1,2");
+        }
+        planes.push_back(plane);
+        from = comma + 1;
+    }
+    return planes;
 }
 
 // Runs a step, turning any exception into the session's message and the result 1.
@@ -263,6 +299,137 @@ double dithora_encoded_size(const DithoraSession* session) {
 
 int dithora_percent(const DithoraSession* session) {
     return session != nullptr ? session->Export.Percent : 0;
+}
+
+int dithora_max_sheet_side(void) {
+    return dithora::MaxSheetSide;
+}
+
+uint8_t* dithora_sheet_buffer(DithoraSession* session, int width, int height) {
+    if (session == nullptr || width <= 0 || height <= 0 || width > dithora::MaxSheetSide ||
+        height > dithora::MaxSheetSide) {
+        return nullptr;
+    }
+    try {
+        session->Sheet.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    session->SheetWidth = width;
+    session->SheetHeight = height;
+    return session->Sheet.data();
+}
+
+int dithora_export_sprites(DithoraSession* session, int form, int dialect, const char* symbol, int lsbFirst,
+                           int finalNewline, int cellWidth, int cellHeight, int columnsFirst, int mask,
+                           int opaqueMask, int transparentRgb, const char* planes, int rowInterleave,
+                           int grouping) {
+    return Guarded(session, [=](DithoraSession& s) {
+        if (s.Sheet.empty()) {
+            throw std::logic_error("Open a picture first");
+        }
+        if (form != DithoraAsmFile && form != DithoraClipboard && form != DithoraBinary &&
+            form != DithoraCSource) {
+            throw std::invalid_argument("Unknown export form");
+        }
+        if (cellWidth < 1 || cellHeight < 1 || cellWidth > dithora::MaxSpriteWidth ||
+            cellHeight > dithora::MaxSpriteHeight) {
+            throw std::invalid_argument("invalid sprite size '" + std::to_string(cellWidth) + "x" +
+                                        std::to_string(cellHeight) + "': use WxH, from 1x1 to 240x128");
+        }
+        if (const auto problem = dithora::SheetProblem(s.SheetWidth, s.SheetHeight, cellWidth, cellHeight)) {
+            throw std::invalid_argument(*problem);
+        }
+        const auto grouped = grouping == 1   ? dithora::SpriteGrouping::Dedup
+                             : grouping == 2 ? dithora::SpriteGrouping::TileMap
+                                             : dithora::SpriteGrouping::Every;
+        if (grouped == dithora::SpriteGrouping::TileMap && columnsFirst != 0) {
+            throw std::invalid_argument(
+                "--tilemap reads the map in rows: --sprite-order columns has no meaning with it");
+        }
+        if (grouped != dithora::SpriteGrouping::Every && form == DithoraBinary) {
+            throw std::invalid_argument(
+                std::string(grouped == dithora::SpriteGrouping::Dedup ? "--dedup" : "--tilemap") +
+                " needs a text or C output: a binary file of sprites has no table to share them through");
+        }
+        const int levels = s.State.ColorCount;
+        dithora::SpriteSheetData data;
+        data.Layout.Planes = PlanesOf(planes);
+        if (data.Layout.Planes.empty()) {
+            data.Layout.Planes = dithora::DefaultPlanes(levels, mask != 0);
+        } else if (const auto problem = dithora::PlanesProblem(data.Layout.Planes, levels, mask != 0)) {
+            throw std::invalid_argument(*problem);
+        }
+        data.Layout.Interleave =
+            rowInterleave != 0 ? dithora::PlaneInterleave::Row : dithora::PlaneInterleave::Plane;
+        data.Layout.Polarity =
+            opaqueMask != 0 ? dithora::MaskPolarity::Opaque : dithora::MaskPolarity::Transparent;
+        data.Layout.Order = lsbFirst != 0 ? dithora::BitOrder::LsbFirst : dithora::BitOrder::MsbFirst;
+
+        const TBitmap sheet = BitmapOf(s.Sheet, s.SheetWidth, s.SheetHeight);
+        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(s.SheetWidth) *
+                                        static_cast<std::size_t>(s.SheetHeight));
+        for (std::size_t i = 0; i < alpha.size(); ++i) {
+            alpha[i] = s.Sheet[4 * i + 3];
+        }
+        dithora::SheetTransparency transparency;
+        transparency.Masked = mask != 0;
+        transparency.Alpha = alpha;
+        if (transparentRgb >= 0) {
+            transparency.Colour = static_cast<std::uint32_t>(transparentRgb);
+        }
+        dithora::SheetSettings settings;
+        settings.CellWidth = cellWidth;
+        settings.CellHeight = cellHeight;
+        settings.Order = columnsFirst != 0 ? dithora::SpriteOrder::Columns : dithora::SpriteOrder::Rows;
+        settings.ColorCount = levels;
+        settings.DitherMode = s.State.DitherMode;
+        settings.Inverted = s.State.Inverted;
+        settings.Brightness = s.Brightness;
+        settings.Contrast = s.Contrast;
+        const dithora::ConvertedSheet converted = dithora::ConvertSheet(sheet, transparency, settings);
+        dithora::AppendSheet(data, converted);
+
+        dithora::SpriteTextChoices choices;
+        if (form != DithoraBinary) {
+            choices.Symbol = symbol != nullptr ? symbol : "";
+            if (!choices.Symbol.empty() && !dithora::IsValidSymbol(choices.Symbol)) {
+                throw std::invalid_argument(
+                    "Invalid symbol '" + choices.Symbol +
+                    "': use a letter or _ followed by letters, digits or _ (at most " +
+                    std::to_string(dithora::MaxSymbolLength) + " characters)");
+            }
+            choices.FinalNewline = finalNewline != 0;
+        }
+        choices.AsmDialect = dialect == 0 ? dithora::DialectZ80 : dithora::Dialect68k;
+        choices.Uppercase = form == DithoraClipboard;
+        choices.Grouping = grouped;
+        s.Export = {};
+        s.Export.Data = form == DithoraBinary    ? dithora::BuildSpriteBinary(data)
+                        : form == DithoraCSource ? dithora::BuildSpriteC(data, choices)
+                                                 : dithora::BuildSpriteAsm(data, choices);
+        const TBitmap shown = dithora::SheetPicture(converted);
+        s.ShownWidth = shown.Width();
+        s.ShownHeight = shown.Height();
+        RgbaOf(shown, shown.Width(), shown.Height(), s.ShownSheet);
+        s.SpriteCount = static_cast<int>(converted.Cells.size());
+    });
+}
+
+const uint8_t* dithora_sheet_rgba(const DithoraSession* session) {
+    return session != nullptr && !session->ShownSheet.empty() ? session->ShownSheet.data() : nullptr;
+}
+
+int dithora_sheet_width(const DithoraSession* session) {
+    return session != nullptr ? session->ShownWidth : 0;
+}
+
+int dithora_sheet_height(const DithoraSession* session) {
+    return session != nullptr ? session->ShownHeight : 0;
+}
+
+int dithora_sprite_count(const DithoraSession* session) {
+    return session != nullptr ? session->SpriteCount : 0;
 }
 
 const char* dithora_message(const DithoraSession* session) {

@@ -79,6 +79,31 @@ double dithora_raw_size(const DithoraSession* session);
 double dithora_encoded_size(const DithoraSession* session);
 int dithora_percent(const DithoraSession* session);
 
+// Sprites: the whole picture as a sheet, cut into cells and converted with the last conversion's
+// settings, each cell on its own, as the command line's --sprite does.
+// The largest side of a sheet; the page hands over at most this top-left part of the picture.
+int dithora_max_sheet_side(void);
+// Room for a width x height sheet as RGBA bytes (not premultiplied), which the page fills before
+// dithora_export_sprites. Null if the size is refused.
+uint8_t* dithora_sheet_buffer(DithoraSession* session, int width, int height);
+// Builds one export form of the sheet's sprites, with the command line's choices: cellWidth x
+// cellHeight (--sprite), columnsFirst (--sprite-order columns), mask (--mask), opaqueMask
+// (--mask-polarity opaque), transparentRgb (--transparent, 0xRRGGBB, or -1 for none), planes
+// (--planes, e.g. "mask,1,2"; null or "" for the default), rowInterleave (--interleave row), grouping
+// (0 every sprite, 1 --dedup, 2 --tilemap), and as dithora_export symbol, lsbFirst, finalNewline.
+// The form is never RLE encoded. Returns 0, or 1 with the reason in dithora_message (the command
+// line's usage texts where it has one).
+int dithora_export_sprites(DithoraSession* session, int form, int dialect, const char* symbol, int lsbFirst,
+                           int finalNewline, int cellWidth, int cellHeight, int columnsFirst, int mask,
+                           int opaqueMask, int transparentRgb, const char* planes, int rowInterleave,
+                           int grouping);
+// The sheet of the last sprite export as converted, RGBA, transparent pixels as the checkerboard;
+// its size; and the number of sprites (cells) it holds.
+const uint8_t* dithora_sheet_rgba(const DithoraSession* session);
+int dithora_sheet_width(const DithoraSession* session);
+int dithora_sheet_height(const DithoraSession* session);
+int dithora_sprite_count(const DithoraSession* session);
+
 // The text of the last refusal or failure, "" when there was none.
 const char* dithora_message(const DithoraSession* session);
 

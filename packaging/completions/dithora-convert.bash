@@ -37,7 +37,23 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W 'none rle zx0' -- "$cur"))
         return
         ;;
-    -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop)
+    --sprite-order)
+        COMPREPLY=($(compgen -W 'rows columns' -- "$cur"))
+        return
+        ;;
+    --mask-polarity)
+        COMPREPLY=($(compgen -W 'transparent opaque' -- "$cur"))
+        return
+        ;;
+    --interleave)
+        COMPREPLY=($(compgen -W 'plane row' -- "$cur"))
+        return
+        ;;
+    --planes)
+        COMPREPLY=($(compgen -W 'mask,1,2 1,2,mask mask,1 1,mask mask,1,2,3 1,2,3,mask' -- "$cur"))
+        return
+        ;;
+    -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop | --sprite | --transparent)
         return
         ;;
     esac
@@ -47,7 +63,8 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W '-o --output -f --format -l --levels -b --brightness
             -c --contrast -d --dialect --compress -r --rle --dither --preview --verify -q --quiet --unpack
             --width --height --symbol --final-newline --invert --bit-order --row-pad
-            --crop --fit -h --help --version' -- "$cur"))
+            --crop --fit --sprite --sprite-order --mask --mask-polarity --transparent --planes
+            --interleave --dedup --tilemap --frames --join -h --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

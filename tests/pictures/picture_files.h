@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -110,6 +111,7 @@ struct GifFrame {
     bool Interlaced = false;
     int Transparent = -1;              // a colour index, or -1 for none
     std::vector<std::uint8_t> Indices; // Width x Height, top row first
+    int Disposal = 0;                  // what becomes of the frame before the next: 0 to 3
 };
 
 // A GIF89a of a screen and its frames, all using one global colour table of 0xRRGGBB entries
@@ -130,8 +132,10 @@ inline void WriteGifFile(const std::string& path, int screenWidth, int screenHei
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), table.data());
     EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map);
     for (const GifFrame& frame : frames) {
-        if (frame.Transparent >= 0) {
-            const GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(frame.Transparent)};
+        if (frame.Transparent >= 0 || frame.Disposal != 0) {
+            const GifByteType control[4] = {
+                static_cast<GifByteType>(frame.Disposal << 2 | (frame.Transparent >= 0 ? 1 : 0)), 0, 0,
+                static_cast<GifByteType>(std::max(frame.Transparent, 0))};
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
         }
         EGifPutImageDesc(gif, frame.Left, frame.Top, frame.Width, frame.Height, frame.Interlaced, nullptr);

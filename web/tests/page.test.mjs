@@ -272,6 +272,95 @@ describe("exports equal dithora-convert's, byte for byte", () => {
     }
 });
 
+describe("sprites", () => {
+    // The page's sprite controls as the command line's options.
+    async function applySprites(page, sprite) {
+        await page.getByLabel("Cut the picture into sprites").check();
+        await page.getByLabel("Sprite width").fill(String(sprite.width));
+        await page.getByLabel("Sprite height").fill(String(sprite.height));
+        await page.getByLabel("Sprite order").selectOption(sprite.columns ? "columns" : "rows");
+        await page.getByLabel("Mask from transparency").setChecked(Boolean(sprite.mask));
+        await page.getByLabel("Mask bits").selectOption(sprite.opaque ? "opaque" : "transparent");
+        await page.getByLabel("Transparent colour (RRGGBB)").fill(sprite.colour || "");
+        await page.getByLabel("Planes in order").fill(sprite.planes || "");
+        await page.getByLabel("Interleave").selectOption(sprite.row ? "row" : "plane");
+        // The last change repaints the sheet with all of the above.
+        await page.getByLabel("Sprites written").selectOption(String(sprite.grouping || 0));
+    }
+
+    function spriteArgs(sprite) {
+        const args = ["--sprite", `${sprite.width}x${sprite.height}`];
+        if (sprite.columns) {
+            args.push("--sprite-order", "columns");
+        }
+        if (sprite.mask) {
+            args.push("--mask");
+        }
+        if (sprite.opaque) {
+            args.push("--mask-polarity", "opaque");
+        }
+        if (sprite.colour) {
+            args.push("--transparent", sprite.colour);
+        }
+        if (sprite.planes) {
+            args.push("--planes", sprite.planes);
+        }
+        if (sprite.row) {
+            args.push("--interleave", "row");
+        }
+        if (sprite.grouping === 1) {
+            args.push("--dedup");
+        }
+        if (sprite.grouping === 2) {
+            args.push("--tilemap");
+        }
+        return args;
+    }
+
+    test("a sheet's exports equal dithora-convert's and the sheet shows its --preview", async () => {
+        const file = savePng("sheet", pictures.spriteSheet(48, 32, 12, 16, 5), pictures.Rgba);
+        const page = await openPage();
+        assert.equal((await choose(page, file)).kind, "note");
+        const table = [
+            { settings: { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "floyd-steinberg",
+                symbol: "hero" }, sprite: { width: 12, height: 16, mask: true, row: true, planes: "mask,1,2", grouping: 1 } },
+            { settings: { levels: 8, brightness: 20, contrast: 120, rle: false, dialect: 1, lsb: true, finalNewline: true },
+                sprite: { width: 12, height: 16, mask: true, opaque: true, columns: true, colour: "ffffff" } },
+            { settings: { levels: 2, brightness: -10, contrast: 100, rle: false, dialect: 0, dither: "ordered" },
+                sprite: { width: 12, height: 8, grouping: 2 } },
+        ];
+        for (const { settings, sprite } of table) {
+            const what = `${JSON.stringify(settings)} ${JSON.stringify(sprite)}`;
+            await apply(page, settings);
+            await applySprites(page, sprite);
+            const extra = spriteArgs(sprite);
+            const asm = await download(page, "Download .asm");
+            assertSameBytes(asm.bytes, convert(file, settings, "asm", extra), what + " .asm");
+            const clip = await copied(page);
+            assert.equal(clip, convert(file, settings, "clip", extra).toString("latin1"), what + " clipboard");
+            const c = await download(page, "Download .c");
+            assertSameBytes(c.bytes, convert(file, settings, "c", extra), what + " .c");
+            if (!sprite.grouping) {
+                const bin = await download(page, "Download .bin");
+                assertSameBytes(bin.bytes, convert(file, settings, "bin", extra), what + " .bin");
+            }
+            const preview = path.join(scratch, "sheet-preview.png");
+            convert(file, settings, "asm", [...extra, "--preview", preview]);
+            assertSamePicture(await canvasPixels(page, "sheet"), pictures.decodePng(fs.readFileSync(preview)), what + " sheet");
+            assert.equal(await page.textContent("#sprite-figures"),
+                `${(48 / sprite.width) * (32 / sprite.height)} sprites of ${sprite.width} x ${sprite.height}`);
+            const zoom = await canvasPixels(page, "sprite-zoom");
+            assert.equal(`${zoom.width} x ${zoom.height}`, `${4 * sprite.width} x ${4 * sprite.height}`);
+        }
+        // A size the sheet is no whole number of is refused with the converter's words.
+        await page.getByLabel("Sprite width").fill("10");
+        await page.getByLabel("Sprites written").selectOption("0");
+        assert.equal(await page.textContent("#message"), "the sheet is 48 x 32, not a whole number of 10 x 8 sprites");
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+});
+
 describe("the views", () => {
     test("slider moves from the keyboard repaint both canvases with the converter's preview", async () => {
         const file = savePng("repaint", pictures.photo(240, 128, 21));

@@ -38,7 +38,7 @@ const channels = { [Gray]: 1, [Rgb]: 3, [Palette]: 1, [Rgba]: 4 };
 
 // An 8-bit PNG of a picture held as RGB bytes (3 a pixel, rows top first). Gray keeps the red
 // channel (the pictures given are gray then); Palette builds the palette of the colours used (at
-// most 256); Rgba adds an opaque alpha channel.
+// most 256); Rgba adds an alpha channel, the picture's alpha bytes (one a pixel) or opaque.
 export function encodePng(picture, colorType = Rgb) {
     const { width, height, rgb } = picture;
     const per = channels[colorType];
@@ -66,7 +66,7 @@ export function encodePng(picture, colorType = Rgb) {
                 raw[at++] = r;
                 raw[at++] = g;
                 raw[at++] = b;
-                raw[at++] = 255;
+                raw[at++] = picture.alpha ? picture.alpha[y * width + x] : 255;
             }
         }
     }
@@ -228,4 +228,25 @@ export function photo(width, height, seed) {
         }
     }
     return { width, height, rgb };
+}
+
+// A sheet of sprites: in each width x height cell a disc of gradient on a clear ground (alpha 0
+// outside it, 255 inside), the cell after the first a copy of it, so a sheet has a repeat.
+export function spriteSheet(width, height, cellWidth, cellHeight, seed) {
+    const next = random(seed);
+    const cells = Array.from({ length: (width / cellWidth) * (height / cellHeight) }, () => Math.floor(next() * 200));
+    cells[1] = cells[0];
+    const rgb = new Uint8Array(width * height * 3);
+    const alpha = new Uint8Array(width * height);
+    for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+            const cell = Math.floor(y / cellHeight) * (width / cellWidth) + Math.floor(x / cellWidth);
+            const cx = (x % cellWidth) - cellWidth / 2, cy = (y % cellHeight) - cellHeight / 2;
+            const inside = cx * cx + cy * cy < (cellWidth * cellHeight) / 5;
+            const v = clamp(cells[cell] + 3 * (x % cellWidth) + 2 * (y % cellHeight));
+            rgb.set([v, clamp(v + 10), clamp(v - 10)], 3 * (y * width + x));
+            alpha[y * width + x] = inside ? 255 : 0;
+        }
+    }
+    return { width, height, rgb, alpha };
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The command line's sprite options as a value: the picture is a sheet of cells, converted and
+// written as sprites (core/sprite_sheet.h, export/sprite_layout.h, export/sprite_export.h).
+
+#include "core/sprite_sheet.h"
+#include "export/sprite_export.h"
+#include "export/sprite_layout.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dithora::cli {
+
+struct SpriteOptions {
+    int CellWidth = 0; // --sprite WxH
+    int CellHeight = 0;
+    SpriteOrder Order = SpriteOrder::Rows;
+    bool Mask = false;
+    MaskPolarity Polarity = MaskPolarity::Transparent;
+    std::optional<std::uint32_t> TransparentColour; // 0xRRGGBB
+    std::vector<int> Planes;                        // empty: the layers in their order, the mask last
+    PlaneInterleave Interleave = PlaneInterleave::Plane;
+    SpriteGrouping Grouping = SpriteGrouping::Every;
+    // Every frame of an animated GIF is a sheet (without a cell size, one sprite of its own size).
+    bool Frames = false;
+    // Several inputs into one output under one table.
+    bool Join = false;
+    friend bool operator==(const SpriteOptions&, const SpriteOptions&) = default;
+};
+
+// "WxH", each a whole number from 1; nothing for anything else.
+std::optional<std::pair<int, int>> ParseCellSize(std::string_view text);
+// "RRGGBB", six hex digits.
+std::optional<std::uint32_t> ParseColour(std::string_view text);
+// "mask,1,2": names separated by commas, each mask or a layer number 1 to 3, none twice.
+std::optional<std::vector<int>> ParsePlanes(std::string_view text);
+
+// The layout the sprites are written in: the planes given or the default ones, with the bit order.
+SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder order);
+
+} // namespace dithora::cli

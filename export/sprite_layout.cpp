@@ -1,0 +1,155 @@
+#include "export/sprite_layout.h"
+
+#include "export/layers.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace dithora {
+
+namespace {
+
+// Bit of pixel x in its row byte.
+int BitOf(int x, BitOrder order) {
+    return order == BitOrder::MsbFirst ? 7 - x % 8 : x % 8;
+}
+
+// Where the row y of the plane at position p of the plane list starts.
+std::size_t RowStart(std::size_t p, std::size_t y, std::size_t planeCount, std::size_t rowBytes,
+                     std::size_t height, PlaneInterleave interleave) {
+    return interleave == PlaneInterleave::Plane ? (p * height + y) * rowBytes
+                                                : (y * planeCount + p) * rowBytes;
+}
+
+} // namespace
+
+std::vector<int> DefaultPlanes(int colorCount, bool masked) {
+    std::vector<int> planes;
+    for (int n = 1; n <= LayerCountFor(colorCount); ++n) {
+        planes.push_back(n);
+    }
+    if (masked) {
+        planes.push_back(MaskPlane);
+    }
+    return planes;
+}
+
+std::optional<std::string> PlanesProblem(std::span<const int> planes, int colorCount, bool masked) {
+    std::vector<int> sorted(planes.begin(), planes.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> expected = DefaultPlanes(colorCount, masked);
+    std::sort(expected.begin(), expected.end());
+    if (sorted == expected) {
+        return std::nullopt;
+    }
+    std::string names;
+    for (const int plane : DefaultPlanes(colorCount, masked)) {
+        if (!names.empty()) {
+            names += ',';
+        }
+        names += plane == MaskPlane ? std::string("mask") : std::to_string(plane);
+    }
+    return "--planes must name each of the planes " + names + " once, in any order";
+}
+
+std::string PlaneName(int plane) {
+    return plane == MaskPlane ? "mask" : "layer" + std::to_string(plane);
+}
+
+std::size_t SpriteRowBytes(int width) {
+    return width <= 0 ? 0 : (static_cast<std::size_t>(width) + 7) / 8;
+}
+
+std::size_t SpriteSize(int width, int height, const SpriteLayout& layout) {
+    return height <= 0 ? 0 : SpriteRowBytes(width) * static_cast<std::size_t>(height) * layout.Planes.size();
+}
+
+std::vector<std::uint8_t> PackSprite(std::span<const std::uint8_t> levels,
+                                     std::span<const std::uint8_t> transparent, int width, int height,
+                                     const SpriteLayout& layout) {
+    const auto w = static_cast<std::size_t>(std::max(width, 0));
+    const auto h = static_cast<std::size_t>(std::max(height, 0));
+    if (levels.size() < w * h || (!transparent.empty() && transparent.size() < w * h)) {
+        throw std::invalid_argument("the sprite's pixels are fewer than its size");
+    }
+    const std::size_t rowBytes = SpriteRowBytes(width);
+    const std::size_t planeBytes = rowBytes * h;
+    // The layers' own packer: with a width of whole bytes the rows start on a byte without padding.
+    const DataLayout rows{layout.Order, w % 8 != 0};
+    int colorCount = 2;
+    for (const int plane : layout.Planes) {
+        colorCount = std::max(colorCount, plane == MaskPlane ? 2 : 1 << plane);
+    }
+    const std::vector<std::uint8_t> layers = PackLayers(levels.first(w * h), colorCount, width, rows);
+    std::vector<std::uint8_t> mask;
+    const bool masked =
+        std::find(layout.Planes.begin(), layout.Planes.end(), MaskPlane) != layout.Planes.end();
+    if (masked) {
+        mask = transparent.empty() ? std::vector<std::uint8_t>(planeBytes, 0)
+                                   : PackLayers(transparent.first(w * h), 2, width, rows);
+        // The pad bits of each row's last byte are transparent.
+        const auto pad =
+            static_cast<std::uint8_t>(w % 8 == 0                           ? 0
+                                      : layout.Order == BitOrder::MsbFirst ? 0xFF >> (w % 8)
+                                                                           : (0xFF << (w % 8)) & 0xFF);
+        for (std::size_t y = 0; y < h; ++y) {
+            mask[y * rowBytes + rowBytes - 1] |= pad;
+        }
+        if (layout.Polarity == MaskPolarity::Opaque) {
+            for (std::uint8_t& byte : mask) {
+                byte = static_cast<std::uint8_t>(~byte);
+            }
+        }
+    }
+    const std::size_t planeCount = layout.Planes.size();
+    std::vector<std::uint8_t> bytes(planeBytes * planeCount);
+    for (std::size_t p = 0; p < planeCount; ++p) {
+        const int plane = layout.Planes[p];
+        const std::uint8_t* from = plane == MaskPlane
+                                       ? mask.data()
+                                       : layers.data() + static_cast<std::size_t>(plane - 1) * planeBytes;
+        for (std::size_t y = 0; y < h; ++y) {
+            std::copy_n(from + y * rowBytes, rowBytes,
+                        bytes.data() + RowStart(p, y, planeCount, rowBytes, h, layout.Interleave));
+        }
+    }
+    return bytes;
+}
+
+UnpackedSprite UnpackSprite(std::span<const std::uint8_t> bytes, int width, int height,
+                            const SpriteLayout& layout) {
+    if (bytes.size() < SpriteSize(width, height, layout)) {
+        throw std::invalid_argument("the sprite's bytes are fewer than its size");
+    }
+    const auto w = static_cast<std::size_t>(std::max(width, 0));
+    const auto h = static_cast<std::size_t>(std::max(height, 0));
+    const std::size_t rowBytes = SpriteRowBytes(width);
+    const std::size_t planeCount = layout.Planes.size();
+    UnpackedSprite sprite;
+    sprite.Levels.assign(w * h, 0);
+    const bool masked =
+        std::find(layout.Planes.begin(), layout.Planes.end(), MaskPlane) != layout.Planes.end();
+    if (masked) {
+        sprite.Transparent.assign(w * h, 0);
+    }
+    for (std::size_t p = 0; p < planeCount; ++p) {
+        const int plane = layout.Planes[p];
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::uint8_t* row =
+                bytes.data() + RowStart(p, y, planeCount, rowBytes, h, layout.Interleave);
+            for (std::size_t x = 0; x < w; ++x) {
+                const bool set = ((row[x / 8] >> BitOf(static_cast<int>(x), layout.Order)) & 1) != 0;
+                if (plane == MaskPlane) {
+                    sprite.Transparent[y * w + x] =
+                        set == (layout.Polarity == MaskPolarity::Transparent) ? 1 : 0;
+                } else if (set) {
+                    sprite.Levels[y * w + x] =
+                        static_cast<std::uint8_t>(sprite.Levels[y * w + x] | 1U << (plane - 1));
+                }
+            }
+        }
+    }
+    return sprite;
+}
+
+} // namespace dithora
