@@ -25,7 +25,8 @@ std::vector<TAreaAverager::Shares> TAreaAverager::SharesOf(int inLength, int out
 TAreaAverager::TAreaAverager(int inWidth, int inHeight, int outWidth, int outHeight)
     : inWidth_(inWidth), inHeight_(inHeight), outWidth_(outWidth), outHeight_(outHeight) {
     if (outWidth < 1 || outHeight < 1 || outWidth > inWidth || outHeight > inHeight) {
-        throw std::invalid_argument("TAreaAverager: the output must be at least 1 and no larger than the input");
+        throw std::invalid_argument(
+            "TAreaAverager: the output must be at least 1 and no larger than the input");
     }
     across_ = SharesOf(inWidth, outWidth);
     down_ = SharesOf(inHeight, outHeight);

@@ -2,6 +2,7 @@
 
 #include "pictures/bitmap.h"
 #include "pictures/byte_source.h"
+#include "pictures/placed_rows.h"
 #include "pictures/vcl_errors.h"
 
 #include <algorithm>
@@ -286,60 +287,76 @@ void DecodeFullWidth24(const Layout& l, ByteSource& source, DecodedBmp& out, std
     }
 }
 
+// Pixels firstX .. firstX + width - 1 of a file row (src: the row's first byte) into blue, green, red.
+void ConvertRow(const Layout& l, const std::uint8_t* src, std::uint8_t* dst, int firstX, int width) {
+    constexpr Bgr black{0, 0, 0};
+    const std::size_t paletteSize = l.Palette.size();
+    switch (l.BitCount) {
+    case 1:
+    case 4:
+    case 8: {
+        const int bits = l.BitCount;
+        const int perByte = 8 / bits;
+        const unsigned mask = (1u << bits) - 1;
+        for (int i = 0; i < width; ++i) {
+            const int x = firstX + i;
+            const int shift = 8 - bits * (x % perByte + 1);
+            const unsigned index = (src[x / perByte] >> shift) & mask;
+            PutColor(dst + 3 * i, index < paletteSize ? l.Palette[index] : black);
+        }
+        break;
+    }
+    case 24:
+        std::memcpy(dst, src + 3 * static_cast<std::size_t>(firstX), static_cast<std::size_t>(width) * 3);
+        break;
+    case 16:
+    case 32: {
+        const bool wide = l.BitCount == 32;
+        for (int i = 0; i < width; ++i) {
+            const int x = firstX + i;
+            const std::uint32_t pixel = wide ? Le32(src + 4 * x) : Le16(src + 2 * x);
+            dst[3 * i] = ScaleChannel(pixel, l.Blue);
+            dst[3 * i + 1] = ScaleChannel(pixel, l.Green);
+            dst[3 * i + 2] = ScaleChannel(pixel, l.Red);
+        }
+        break;
+    }
+    default:
+        throw EInvalidGraphic();
+    }
+}
+
+// The first `count` bytes of a file row: in place where the source holds them in memory, else
+// through the buffer.
+const std::uint8_t* FileRow(const Layout& l, ByteSource& source, int fileRow, std::size_t count,
+                            std::vector<std::uint8_t>& buffer) {
+    const std::uint64_t offset = l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes;
+    const std::uint8_t* src = source.View(offset, count).data();
+    if (src == nullptr) {
+        buffer.resize(count);
+        source.Seek(offset);
+        if (source.Read(buffer.data(), count) != count) {
+            throw EReadError();
+        }
+        src = buffer.data();
+    }
+    return src;
+}
+
+std::size_t UsedBytes(const Layout& l, int width) {
+    return static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(l.BitCount) + 7) / 8);
+}
+
 void DecodeUncompressed(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
     // The file holds every row of the whole picture (checked by the caller); only the rows of the
     // kept part are read, each from its own offset, and of each only the bytes of the kept columns.
-    constexpr Bgr black{0, 0, 0};
-    const std::size_t paletteSize = l.Palette.size();
-    const int width = out.Width;
-    const std::size_t usedBytes = static_cast<std::size_t>(
-        (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(l.BitCount) + 7) / 8);
+    const std::size_t usedBytes = UsedBytes(l, out.Width);
     std::vector<std::uint8_t> buffer;
     for (int row = 0; row < out.Height; ++row) {
         const int fileRow = l.TopDown ? row : l.Height - 1 - row;
-        const std::uint64_t offset = l.DataOffset + static_cast<std::uint64_t>(fileRow) * l.RowBytes;
-        // In place where the source holds the bytes in memory, else through a row buffer.
-        const std::uint8_t* src = source.View(offset, usedBytes).data();
-        if (src == nullptr) {
-            buffer.resize(usedBytes);
-            source.Seek(offset);
-            if (source.Read(buffer.data(), usedBytes) != usedBytes) {
-                throw EReadError();
-            }
-            src = buffer.data();
-        }
-        std::uint8_t* dst = PixelAt(out, stride, 0, row);
-        switch (l.BitCount) {
-        case 1:
-        case 4:
-        case 8: {
-            const int bits = l.BitCount;
-            const int perByte = 8 / bits;
-            const unsigned mask = (1u << bits) - 1;
-            for (int x = 0; x < width; ++x) {
-                const int shift = 8 - bits * (x % perByte + 1);
-                const unsigned index = (src[x / perByte] >> shift) & mask;
-                PutColor(dst + 3 * x, index < paletteSize ? l.Palette[index] : black);
-            }
-            break;
-        }
-        case 24:
-            std::memcpy(dst, src, static_cast<std::size_t>(width) * 3);
-            break;
-        case 16:
-        case 32: {
-            const bool wide = l.BitCount == 32;
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t pixel = wide ? Le32(src + 4 * x) : Le16(src + 2 * x);
-                dst[3 * x] = ScaleChannel(pixel, l.Blue);
-                dst[3 * x + 1] = ScaleChannel(pixel, l.Green);
-                dst[3 * x + 2] = ScaleChannel(pixel, l.Red);
-            }
-            break;
-        }
-        default:
-            throw EInvalidGraphic();
-        }
+        ConvertRow(l, FileRow(l, source, fileRow, usedBytes, buffer), PixelAt(out, stride, 0, row), 0,
+                   out.Width);
     }
 }
 
@@ -374,19 +391,18 @@ private:
 // RLE pictures are bottom-up. Pixels that the stream skips (delta and end-of-line codes) or never
 // reaches (an early end-of-bitmap code, or a stream that simply stops) stay black, as do runs that
 // run past the right edge; a stream cut short inside a code just ends there.
-void DecodeRle(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
+// put(x, y, index) is called for each pixel the stream sets, x from the left, y counted from the
+// bottom row, y never decreasing; the walk ends once the stream steps past the picture's top row.
+template <typename Put> void WalkRle(const Layout& l, ByteSource& source, Put&& setPixel) {
     const bool four = l.Compression == BiRle4;
     source.Seek(l.DataOffset);
     StreamReader in(source, std::min<std::uint64_t>(source.Size() - l.DataOffset, l.RleLimit()));
     const std::size_t paletteSize = l.Palette.size();
     std::int64_t x = 0;
     std::int64_t y = 0; // counted from the bottom row
-    // Rows of the whole picture below the kept part are walked through but not stored; the kept part
-    // is complete when the stream has stepped past its top row, the picture's top row.
     auto put = [&](unsigned index) {
-        const std::int64_t row = l.Height - 1 - y;
-        if (x < out.Width && row < out.Height && index < paletteSize) {
-            PutColor(PixelAt(out, stride, static_cast<int>(x), static_cast<int>(row)), l.Palette[index]);
+        if (index < paletteSize) {
+            setPixel(x, y, l.Palette[index]);
         }
         ++x;
     };
@@ -439,6 +455,28 @@ void DecodeRle(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t
     }
 }
 
+void DecodeRle(const Layout& l, ByteSource& source, DecodedBmp& out, std::size_t stride) {
+    // Rows of the whole picture below the kept part are walked through but not stored; the kept part
+    // is complete when the stream has stepped past its top row, the picture's top row.
+    WalkRle(l, source, [&](std::int64_t x, std::int64_t y, const Bgr& color) {
+        const std::int64_t row = l.Height - 1 - y;
+        if (x < out.Width && row < out.Height) {
+            PutColor(PixelAt(out, stride, static_cast<int>(x), static_cast<int>(row)), color);
+        }
+    });
+}
+
+// The headers and the palette come first: at most the file header, a version 5 header and 256
+// palette entries, all ParseHeaders reads. The pixels are read later, only as far as the part taken
+// needs them.
+Layout ReadHeaders(ByteSource& source) {
+    constexpr std::uint64_t headerBytes = FileHeaderSize + 124 + 256 * 4;
+    std::vector<std::uint8_t> prefix(static_cast<std::size_t>(std::min(source.Size(), headerBytes)));
+    source.Seek(0);
+    prefix.resize(source.Read(prefix.data(), prefix.size()));
+    return ParseHeaders(prefix);
+}
+
 } // namespace
 
 DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
@@ -447,14 +485,7 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
     if (size == 0) {
         return out;
     }
-    // The headers and the palette come first: at most the file header, a version 5 header and 256
-    // palette entries, all ParseHeaders reads. The pixels are read later, only as far as the kept part
-    // needs them.
-    constexpr std::uint64_t headerBytes = FileHeaderSize + 124 + 256 * 4;
-    std::vector<std::uint8_t> prefix(static_cast<std::size_t>(std::min(size, headerBytes)));
-    source.Seek(0);
-    prefix.resize(source.Read(prefix.data(), prefix.size()));
-    const Layout l = ParseHeaders(prefix);
+    const Layout l = ReadHeaders(source);
     out.Width = std::min(l.Width, std::max(region.MaxWidth, 0));
     out.Height = std::min(l.Height, std::max(region.MaxHeight, 0));
     out.FileWidth = l.Width;
@@ -481,6 +512,58 @@ DecodedBmp DecodeBmp(ByteSource& source, BmpRegion region) {
         DecodeUncompressed(l, source, out, stride);
     }
     return out;
+}
+
+void DecodeBmpRows(ByteSource& source, PlacedRows& placed) {
+    const std::uint64_t size = source.Size();
+    if (size == 0) {
+        return;
+    }
+    const Layout l = ReadHeaders(source);
+    if (l.DataOffset > size || (!l.Rle() && size - l.DataOffset < l.DataBytes)) {
+        throw EReadError();
+    }
+    const PlacedRegion region = placed.Begin(l.Width, l.Height);
+    if (region.Width == 0 || region.Height == 0) {
+        return;
+    }
+    std::vector<std::uint8_t> row(std::size_t{3} * static_cast<std::size_t>(region.Width));
+    if (l.Rle()) {
+        // Each row the stream sets pixels in is handed on once the stream moves above it; rows it
+        // never reaches stay black.
+        std::int64_t current = -1;
+        bool touched = false;
+        const auto flush = [&] {
+            if (touched) {
+                placed.Row(static_cast<int>(l.Height - 1 - current) - region.Y, row.data());
+                std::fill(row.begin(), row.end(), 0);
+                touched = false;
+            }
+        };
+        WalkRle(l, source, [&](std::int64_t x, std::int64_t y, const Bgr& color) {
+            if (y != current) {
+                flush();
+                current = y;
+            }
+            const std::int64_t top = l.Height - 1 - y;
+            if (x >= region.X && x < region.X + region.Width && top >= region.Y &&
+                top < region.Y + region.Height) {
+                PutColor(row.data() + 3 * static_cast<std::size_t>(x - region.X), color);
+                touched = true;
+            }
+        });
+        flush();
+        return;
+    }
+    // Rows in the file's order, so that a bottom-up file is read front to back.
+    const std::size_t usedBytes = UsedBytes(l, region.X + region.Width);
+    const int firstFileRow = l.TopDown ? region.Y : l.Height - region.Y - region.Height;
+    std::vector<std::uint8_t> buffer;
+    for (int fileRow = firstFileRow; fileRow < firstFileRow + region.Height; ++fileRow) {
+        ConvertRow(l, FileRow(l, source, fileRow, usedBytes, buffer), row.data(), region.X, region.Width);
+        const int top = l.TopDown ? fileRow : l.Height - 1 - fileRow;
+        placed.Row(top - region.Y, row.data());
+    }
 }
 
 DecodedBmp DecodeBmp(std::span<const std::uint8_t> bytes, BmpRegion region) {

@@ -2,6 +2,7 @@
 // cover and the frame's transparent colour are shown over white, like transparent PNG pixels.
 
 #include "pictures/picture_decoders.h"
+#include "pictures/placed_rows.h"
 #include "pictures/vcl_errors.h"
 
 #include <gif_lib.h>
@@ -14,6 +15,9 @@
 namespace dithora {
 
 namespace {
+
+// The interlaced frames decoded: every line of the four passes is read, about 6 ns a pixel.
+constexpr std::int64_t MaxInterlacedGifPixels = 100'000'000;
 
 // No exception may cross giflib's C frames: a failed read is reported as a short one.
 int GifRead(GifFileType* gif, GifByteType* to, int count) {
@@ -72,7 +76,7 @@ int SkipToFirstImage(GifFileType* gif) {
 
 } // namespace
 
-TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight, std::vector<std::uint8_t>* alpha) {
+void DecodeGifRows(ByteSource& source, PlacedRows& placed) {
     GifReader reader;
     int error = 0;
     reader.Gif = DGifOpen(&source, GifRead, &error);
@@ -87,22 +91,33 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight, std::vector<s
     if (colors == nullptr || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
         throw EInvalidGraphic();
     }
+    // Interlaced frames arrive in four passes, each over the whole frame, so every line is read
+    // whatever part is taken; their cost is judged from the header.
+    if (frame.Interlace && std::int64_t{frame.Width} * frame.Height > MaxInterlacedGifPixels) {
+        throw EInterlacedGifLimit();
+    }
     // A screen of 0 x 0 (written by some encoders) is taken to be the frame's size.
     const int screenWidth = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
     const int screenHeight = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
-    TBitmap bitmap = KeptBitmap(static_cast<std::uint64_t>(screenWidth),
-                                static_cast<std::uint64_t>(screenHeight), maxWidth, maxHeight);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        std::memset(bitmap.ScanLine(y), 0xFF, std::size_t{3} * static_cast<std::size_t>(bitmap.Width()));
+    const PlacedRegion region = placed.Begin(screenWidth, screenHeight);
+    if (region.Width == 0 || region.Height == 0) {
+        return;
     }
-    // Every pixel transparent until the frame covers it with a colour of its own.
-    if (alpha != nullptr) {
-        alpha->assign(static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()),
-                      0);
+    const std::size_t rowBytes = std::size_t{3} * static_cast<std::size_t>(region.Width);
+    std::vector<std::uint8_t> out(rowBytes, 0xFF);
+    // Where it is asked for, each pixel's coverage: transparent until the frame covers it with a
+    // colour of its own.
+    std::vector<std::uint8_t> coverage(placed.WantsAlpha() ? static_cast<std::size_t>(region.Width) : 0, 0);
+    std::uint8_t* const covered = coverage.empty() ? nullptr : coverage.data();
+    // Rows of the region the frame doesn't reach are white.
+    const int frameEnd = frame.Top + frame.Height;
+    for (int y = region.Y; y < region.Y + region.Height; ++y) {
+        if (y < frame.Top || y >= frameEnd) {
+            placed.Row(y - region.Y, out.data(), covered);
+        }
     }
 
-    // Interlaced frames arrive in four passes, each over the whole frame, so every line is read;
-    // otherwise reading stops after the last kept row.
+    // Otherwise reading stops after the region's last row.
     std::vector<int> order;
     if (frame.Interlace) {
         constexpr std::array<int, 4> start{0, 4, 2, 1};
@@ -113,31 +128,32 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight, std::vector<s
             }
         }
     } else {
-        const int needed = std::clamp(bitmap.Height() - frame.Top, 0, frame.Height);
+        const int needed = std::clamp(region.Y + region.Height - frame.Top, 0, frame.Height);
         for (int row = 0; row < needed; ++row) {
             order.push_back(row);
         }
     }
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    const int firstX = frame.Left;
-    const int lastX = std::min(bitmap.Width(), frame.Left + frame.Width); // exclusive
+    // The region's columns the frame covers, in screen columns.
+    const int firstX = std::max(region.X, frame.Left);
+    const int lastX = std::min(region.X + region.Width, frame.Left + frame.Width); // exclusive
     for (const int row : order) {
         Check(DGifGetLine(gif, line.data(), frame.Width));
         const int y = frame.Top + row;
-        if (y >= bitmap.Height()) {
+        if (y < region.Y || y >= region.Y + region.Height) {
             continue;
         }
-        std::uint8_t* out = bitmap.ScanLine(y);
+        std::fill(out.begin(), out.end(), 0xFF);
+        std::fill(coverage.begin(), coverage.end(), 0);
         for (int x = firstX; x < lastX; ++x) {
-            const int index = line[static_cast<std::size_t>(x - firstX)];
+            const int index = line[static_cast<std::size_t>(x - frame.Left)];
             if (index == transparent) {
                 continue; // stays white
             }
-            std::uint8_t* p = out + 3 * x;
-            if (alpha != nullptr) {
-                (*alpha)[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width()) +
-                         static_cast<std::size_t>(x)] = 0xFF;
+            if (covered != nullptr) {
+                covered[x - region.X] = 0xFF;
             }
+            std::uint8_t* p = out.data() + 3 * static_cast<std::size_t>(x - region.X);
             if (index < colors->ColorCount) {
                 const GifColorType& c = colors->Colors[index];
                 p[0] = c.Blue;
@@ -147,8 +163,8 @@ TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight, std::vector<s
                 p[0] = p[1] = p[2] = 0; // an index beyond the colour table is black
             }
         }
+        placed.Row(y - region.Y, out.data(), covered);
     }
-    return bitmap;
 }
 
 } // namespace dithora

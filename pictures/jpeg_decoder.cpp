@@ -1,9 +1,12 @@
-// JPEG through libjpeg-turbo. Only the kept part is decoded: columns beyond it are cropped off before
-// any row is read (to the next iMCU boundary), and decoding stops after the last kept row. A
+// JPEG through libjpeg-turbo. Only the region taken is decoded, at the smallest scale that serves it:
+// columns beside it are cropped off before any row is read (to iMCU boundaries), rows above it
+// skipped, and decoding stops after its last row. A
 // progressive file holds the coefficients of the whole picture while it decodes; that memory and the
 // number of scans are bounded, each with its own message.
 
+#include "pictures/decoder_memory.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/placed_rows.h"
 #include "pictures/vcl_errors.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -24,7 +27,7 @@ namespace dithora {
 namespace {
 
 // Enough for the coefficients of a 7000 x 7000 progressive picture at full colour resolution (294 MB).
-constexpr long MaxJpegDecoderMemory = 320L << 20;
+constexpr long MaxJpegDecoderMemory = static_cast<long>(DecoderMemoryBound);
 // Each scan of a progressive file passes over the coefficients of the whole picture; common encoders
 // write about ten.
 constexpr int MaxJpegScans = 100;
@@ -161,19 +164,75 @@ bool ReadJpegHeader(JpegReader& reader, JpegOutput& output) {
     return true;
 }
 
-bool StartJpeg(JpegReader& reader, int keptWidth) {
+// The scale (in eighths) a region is decoded at: the smallest at which it is still at least twice
+// the size it becomes, so that averaging it down loses little against averaging the full size.
+unsigned ScaleFor(const PlacedRegion& region) {
+    if (region.OutWidth == region.Width && region.OutHeight == region.Height) {
+        return 8;
+    }
+    for (unsigned eighths = 1; eighths < 8; ++eighths) {
+        if (std::int64_t{region.Width} * eighths >= 16 * std::int64_t{region.OutWidth} &&
+            std::int64_t{region.Height} * eighths >= 16 * std::int64_t{region.OutHeight}) {
+            return eighths;
+        }
+    }
+    return 8;
+}
+
+// The coefficients a progressive file holds while it decodes: 64 two-byte coefficients a block, every
+// block of every component (libjpeg pads each component to whole iMCUs).
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    std::uint64_t total = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        const auto blocks = [](std::uint64_t size, int samp, int maxSamp) {
+            const std::uint64_t samples =
+                (size * static_cast<std::uint64_t>(samp) + maxSamp - 1) / static_cast<std::uint64_t>(maxSamp);
+            const std::uint64_t b = (samples + DCTSIZE - 1) / DCTSIZE;
+            return (b + static_cast<std::uint64_t>(samp) - 1) / static_cast<std::uint64_t>(samp) *
+                   static_cast<std::uint64_t>(samp);
+        };
+        total += blocks(info.image_width, comp.h_samp_factor, info.max_h_samp_factor) *
+                 blocks(info.image_height, comp.v_samp_factor, info.max_v_samp_factor) * DCTSIZE2 *
+                 sizeof(JCOEF);
+    }
+    return total;
+}
+
+// The rows and columns of the (scaled) picture that are decoded, and where the region starts in them.
+struct JpegWindow {
+    int FirstRow = 0; // of the scaled picture
+    int Rows = 0;
+    int SkipColumns = 0; // from the left of each decoded row to the region's left edge
+    int Columns = 0;
+};
+
+bool StartJpeg(JpegReader& reader, unsigned eighths, int x, int width, JpegWindow& window) {
     if (setjmp(reader.Error.Jump)) {
         return false;
     }
+    reader.Info.scale_num = eighths;
+    reader.Info.scale_denom = 8;
     jpeg_start_decompress(&reader.Info);
-    // Upsampled colour at a crop's right edge repeats the edge's samples rather than reading its
-    // neighbours, so the crop keeps a margin of two iMCUs beyond the kept part: the kept pixels are
+    const auto full = static_cast<int>(reader.Info.output_width);
+    // Upsampled colour at a crop's edges repeats the edge's samples rather than reading its
+    // neighbours, so the crop keeps a margin of two iMCUs on each side of the region: its pixels are
     // then exactly those of the whole picture.
-    const int margin = 2 * reader.Info.max_h_samp_factor * DCTSIZE;
-    if (static_cast<int>(reader.Info.output_width) > keptWidth + margin && keptWidth > 0) {
-        JDIMENSION offset = 0;
-        JDIMENSION width = static_cast<JDIMENSION>(keptWidth + margin);
-        jpeg_crop_scanline(&reader.Info, &offset, &width);
+    const int margin = 2 * reader.Info.max_h_samp_factor * reader.Info.min_DCT_scaled_size;
+    const int left = std::max(0, x - margin);
+    const int right = std::min(full, x + width + margin);
+    JDIMENSION offset = static_cast<JDIMENSION>(left);
+    JDIMENSION columns = static_cast<JDIMENSION>(right - left);
+    if (columns < reader.Info.output_width && width > 0) {
+        jpeg_crop_scanline(&reader.Info, &offset, &columns);
+    } else {
+        offset = 0;
+    }
+    window.SkipColumns = x - static_cast<int>(offset);
+    // Rows above the region are skipped, all but a margin that the vertical upsampling reads.
+    const int skipped = std::max(0, window.FirstRow - 2 * reader.Info.max_v_samp_factor * DCTSIZE);
+    if (skipped > 0) {
+        jpeg_skip_scanlines(&reader.Info, static_cast<JDIMENSION>(skipped));
     }
     return true;
 }
@@ -198,24 +257,30 @@ void CmykRowToBgr(const std::uint8_t* from, std::uint8_t* to, int width) {
     }
 }
 
-bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer, TBitmap& bitmap) {
+bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer, std::uint8_t* bgr,
+                  const JpegWindow& window, PlacedRows& rows) {
     if (setjmp(reader.Error.Jump)) {
         return false;
     }
-    const int width = bitmap.Width();
     JSAMPROW row = rowBuffer;
-    for (int y = 0; y < bitmap.Height(); ++y) {
+    const int end = window.FirstRow + window.Rows;
+    const std::size_t from =
+        static_cast<std::size_t>(window.SkipColumns) * (output == JpegOutput::Bgr ? 3 : 4);
+    for (auto y = static_cast<int>(reader.Info.output_scanline); y < end; ++y) {
         if (jpeg_read_scanlines(&reader.Info, &row, 1) != 1) {
             return false;
         }
+        if (y < window.FirstRow) {
+            continue;
+        }
         if (output == JpegOutput::Bgr) {
-            std::copy(rowBuffer, rowBuffer + std::size_t{3} * static_cast<std::size_t>(width),
-                      bitmap.ScanLine(y));
+            rows.Row(y - window.FirstRow, rowBuffer + from);
         } else {
-            CmykRowToBgr(rowBuffer, bitmap.ScanLine(y), width);
+            CmykRowToBgr(rowBuffer + from, bgr, window.Columns);
+            rows.Row(y - window.FirstRow, bgr);
         }
     }
-    // The rows below the kept part are never decoded.
+    // The rows below the region are never decoded.
     jpeg_abort_decompress(&reader.Info);
     return true;
 }
@@ -235,7 +300,7 @@ bool ReadJpegRows(JpegReader& reader, JpegOutput output, std::uint8_t* rowBuffer
 
 } // namespace
 
-TBitmap DecodeJpeg(ByteSource& source, int maxWidth, int maxHeight) {
+void DecodeJpegRows(ByteSource& source, PlacedRows& rows) {
     JpegReader reader;
     reader.Info.err = jpeg_std_error(&reader.Error.Base);
     reader.Error.Base.error_exit = JpegErrorExit;
@@ -255,23 +320,46 @@ TBitmap DecodeJpeg(ByteSource& source, int maxWidth, int maxHeight) {
     if (reader.Info.image_width == 0 || reader.Info.image_height == 0) {
         throw EInvalidGraphic();
     }
-    TBitmap bitmap = KeptBitmap(reader.Info.image_width, reader.Info.image_height, maxWidth, maxHeight);
-    if (bitmap.Width() == 0 || bitmap.Height() == 0) {
-        return bitmap;
+    // A progressive file's coefficients are judged from its header, before any of them is read.
+    const std::uint64_t held = reader.Info.progressive_mode ? CoefficientBytes(reader.Info) : 0;
+    if (held > MaxJpegDecoderMemory) {
+        throw EJpegMemoryLimit();
     }
-    if (!StartJpeg(reader, bitmap.Width())) {
+    const PlacedRegion region =
+        rows.Begin(static_cast<int>(reader.Info.image_width), static_cast<int>(reader.Info.image_height));
+    if (region.Width == 0 || region.Height == 0) {
+        return;
+    }
+    const DecoderMemoryReservation reservation(held);
+    const unsigned eighths = ScaleFor(region);
+    // The region in the scaled picture: its edges scaled, rounded outwards.
+    const auto scaledEdge = [eighths](int edge, bool up) {
+        return static_cast<int>((std::int64_t{edge} * eighths + (up ? 7 : 0)) / 8);
+    };
+    JpegWindow window;
+    const int x = scaledEdge(region.X, false);
+    window.FirstRow = scaledEdge(region.Y, false);
+    window.Columns = scaledEdge(region.X + region.Width, true) - x;
+    window.Rows = scaledEdge(region.Y + region.Height, true) - window.FirstRow;
+    if (eighths != 8) {
+        rows.DeliverScaled(window.Columns, window.Rows);
+    }
+    if (!StartJpeg(reader, eighths, x, window.Columns, window)) {
         ThrowFor(reader.Error.Failure);
     }
     const int components = reader.Info.output_components;
-    if (components != (output == JpegOutput::Bgr ? 3 : 4)) {
+    if (components != (output == JpegOutput::Bgr ? 3 : 4) ||
+        window.SkipColumns + window.Columns > static_cast<int>(reader.Info.output_width) ||
+        window.FirstRow + window.Rows > static_cast<int>(reader.Info.output_height)) {
         throw EInvalidGraphic();
     }
     std::vector<std::uint8_t> row(std::size_t{reader.Info.output_width} *
                                   static_cast<std::size_t>(components));
-    if (!ReadJpegRows(reader, output, row.data(), bitmap)) {
+    std::vector<std::uint8_t> bgr(
+        output == JpegOutput::Bgr ? 0 : std::size_t{3} * static_cast<std::size_t>(window.Columns));
+    if (!ReadJpegRows(reader, output, row.data(), bgr.data(), window, rows)) {
         ThrowFor(reader.Error.Failure);
     }
-    return bitmap;
 }
 
 } // namespace dithora

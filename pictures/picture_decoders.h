@@ -1,7 +1,8 @@
 #pragma once
-// The format decoders behind LoadPicture. Each reads from a source positioned at the start of the
-// file, keeps only the top-left maxWidth x maxHeight part (both at least 0), and throws
-// EInvalidGraphic for a damaged file or an ELimitExceeded for one over a limit.
+// The format decoders behind LoadPlacedPicture. Each reads from a source positioned at the start of
+// the file, asks `rows` for the region to take once it knows the picture's size, hands on only that
+// region's rows, and throws EInvalidGraphic for a damaged file or an ELimitExceeded for one over a
+// limit (judged from the header wherever it can be).
 
 #include "pictures/bitmap.h"
 #include "pictures/byte_source.h"
@@ -12,13 +13,13 @@
 
 namespace dithora {
 
-// With alpha given, the PNG and GIF decoders also put there each kept pixel's coverage (0 transparent ..
-// 255 opaque), a byte a pixel, rows top first, or leave it empty for a picture without transparency.
-TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight,
-                  std::vector<std::uint8_t>* alpha = nullptr);
-TBitmap DecodeJpeg(ByteSource& source, int maxWidth, int maxHeight);
-TBitmap DecodeGif(ByteSource& source, int maxWidth, int maxHeight,
-                  std::vector<std::uint8_t>* alpha = nullptr);
+class PlacedRows;
+
+void DecodePngRows(ByteSource& source, PlacedRows& rows);
+void DecodeJpegRows(ByteSource& source, PlacedRows& rows);
+void DecodeGifRows(ByteSource& source, PlacedRows& rows);
+// BMP: an empty source is a 0 x 0 picture (rows is never asked).
+void DecodeBmpRows(ByteSource& source, PlacedRows& rows);
 
 // Every frame of a GIF, each the logical screen (its kept top-left part) as the frames before it and
 // the GIF's disposal rules leave it, with the frame painted in; pixels no frame has painted are

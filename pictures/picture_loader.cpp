@@ -1,16 +1,18 @@
 #include "pictures/picture_loader.h"
-#include "pictures/over_white.h"
 
 #include "pictures/bmp_decoder.h"
 #include "pictures/byte_source.h"
 #include "pictures/over_white.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/placed_picture.h"
+#include "pictures/placed_rows.h"
 #include "pictures/vcl_errors.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace dithora {
 
@@ -37,45 +39,49 @@ Format Sniff(ByteSource& source) {
     return Format::Bmp;
 }
 
-TBitmap Decode(ByteSource& source, int maxWidth, int maxHeight, std::vector<std::uint8_t>* alpha) {
-    maxWidth = std::max(maxWidth, 0);
-    maxHeight = std::max(maxHeight, 0);
-    TBitmap bitmap;
+PlacedLoad Decode(ByteSource& source, const PlaceChooser& choose,
+                  std::vector<std::uint8_t>* alpha = nullptr) {
+    PlacedRows rows(choose);
     if (alpha != nullptr) {
         alpha->clear();
     }
-    switch (Sniff(source)) {
-    case Format::Png:
-        bitmap = DecodePng(source, maxWidth, maxHeight, alpha);
-        break;
-    case Format::Jpeg:
-        bitmap = DecodeJpeg(source, maxWidth, maxHeight);
-        break;
-    case Format::Gif:
-        bitmap = DecodeGif(source, maxWidth, maxHeight, alpha);
-        break;
-    case Format::Bmp:
-        bitmap.LoadFromSource(source, maxWidth, maxHeight);
-        break;
+    rows.KeepAlpha(alpha);
+    try {
+        switch (Sniff(source)) {
+        case Format::Png:
+            DecodePngRows(source, rows);
+            break;
+        case Format::Jpeg:
+            DecodeJpegRows(source, rows);
+            break;
+        case Format::Gif:
+            DecodeGifRows(source, rows);
+            break;
+        case Format::Bmp:
+            DecodeBmpRows(source, rows);
+            break;
+        }
+    } catch (const EPlacementRefused& refused) {
+        return std::string(refused.what());
     }
-    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap.SetHandleType(TBitmapHandleType::bmDIB);
-    return bitmap;
+    return PlacedPicture{rows.Result(), rows.SourceWidth(), rows.SourceHeight()};
+}
+
+TBitmap Picture(PlacedLoad&& load) {
+    // The top-left part is never refused.
+    return std::move(std::get<PlacedPicture>(load).Picture);
 }
 
 } // namespace
 
-TBitmap KeptBitmap(std::uint64_t width, std::uint64_t height, int maxWidth, int maxHeight) {
-    const auto keptWidth =
-        static_cast<int>(std::min<std::uint64_t>(width, static_cast<std::uint64_t>(maxWidth)));
-    const auto keptHeight =
-        static_cast<int>(std::min<std::uint64_t>(height, static_cast<std::uint64_t>(maxHeight)));
-    if (StrideFor(keptWidth) * static_cast<std::uint64_t>(keptHeight) > MaxBmpPixelBytes) {
-        throw EInvalidGraphic();
-    }
-    TBitmap kept(keptWidth, keptHeight);
-    kept.SetFileSize(width, height);
-    return kept;
+PlaceChooser TopLeftPart(int maxWidth, int maxHeight) {
+    maxWidth = std::max(maxWidth, 0);
+    maxHeight = std::max(maxHeight, 0);
+    return [maxWidth, maxHeight](int width, int height) {
+        const int w = std::min(width, maxWidth);
+        const int h = std::min(height, maxHeight);
+        return std::variant<PlacedRegion, std::string>(PlacedRegion{0, 0, w, h, w, h});
+    };
 }
 
 void CompositeOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, int width) {
@@ -97,12 +103,24 @@ void CompositeOverWhite(const std::uint8_t* bgra, std::uint8_t* bgr, int width) 
     }
 }
 
-TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight) {
-    return LoadPicture(fileName, maxWidth, maxHeight, nullptr);
+TBitmap KeptBitmap(std::uint64_t width, std::uint64_t height, int maxWidth, int maxHeight) {
+    const auto keptWidth =
+        static_cast<int>(std::min<std::uint64_t>(width, static_cast<std::uint64_t>(maxWidth)));
+    const auto keptHeight =
+        static_cast<int>(std::min<std::uint64_t>(height, static_cast<std::uint64_t>(maxHeight)));
+    if (StrideFor(keptWidth) * static_cast<std::uint64_t>(keptHeight) > MaxBmpPixelBytes) {
+        throw EInvalidGraphic();
+    }
+    TBitmap kept(keptWidth, keptHeight);
+    kept.SetFileSize(width, height);
+    return kept;
 }
 
-TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight,
-                    std::vector<std::uint8_t>* alpha) {
+namespace {
+
+// A pipe, terminal or socket can be read only once, front to back: its bytes, read whole. Nothing for a
+// file that can be read in place; throws EFOpenError for a folder or what can't be opened.
+std::optional<std::vector<std::uint8_t>> StreamBytes(const std::string& fileName) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(fileName, ec);
@@ -110,29 +128,101 @@ TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight,
     if (fs::is_directory(status)) {
         throw EFOpenError(fileName);
     }
-    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_block_file(status)) {
-        // A pipe, terminal or socket can be read only once, front to back.
-        std::FILE* stream = std::fopen(fileName.c_str(), "rb");
-        if (stream == nullptr) {
-            throw EFOpenError(fileName);
-        }
-        try {
-            TBitmap bitmap = LoadPictureFromStream(stream, maxWidth, maxHeight, alpha);
-            std::fclose(stream);
-            return bitmap;
-        } catch (...) {
-            std::fclose(stream);
-            throw;
-        }
+    if (!fs::exists(status) || fs::is_regular_file(status) || fs::is_block_file(status)) {
+        return std::nullopt;
+    }
+    std::FILE* stream = std::fopen(fileName.c_str(), "rb");
+    if (stream == nullptr) {
+        throw EFOpenError(fileName);
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadWholeStream(stream);
+    } catch (...) {
+        std::fclose(stream);
+        throw;
+    }
+    std::fclose(stream);
+    return bytes;
+}
+
+PlacedLoad LoadPlacedFile(const std::string& fileName, const PlaceChooser& choose,
+                          std::vector<std::uint8_t>* alpha) {
+    if (const auto bytes = StreamBytes(fileName)) {
+        MemorySource source(*bytes);
+        return Decode(source, choose, alpha);
     }
     FileSource source(fileName);
-    return Decode(source, maxWidth, maxHeight, alpha);
+    return Decode(source, choose, alpha);
+}
+
+} // namespace
+
+PlacedLoad LoadPlacedPicture(const std::string& fileName, const PlaceChooser& choose) {
+    return LoadPlacedFile(fileName, choose, nullptr);
+}
+
+PlacedLoad LoadPlacedPictureFromBytes(std::span<const std::uint8_t> bytes, const PlaceChooser& choose) {
+    MemorySource source(bytes);
+    return Decode(source, choose);
+}
+
+PlacedLoad LoadPlacedPictureFromStream(std::FILE* stream, const PlaceChooser& choose) {
+    const std::vector<std::uint8_t> bytes = ReadWholeStream(stream);
+    return LoadPlacedPictureFromBytes(bytes, choose);
+}
+
+PlacedLoad PlaceRgbaPicture(std::span<const std::uint8_t> rgba, int width, int height, std::size_t stride,
+                            const PlaceChooser& choose) {
+    if (width <= 0 || height <= 0) {
+        return PlacedPicture{};
+    }
+    if (stride < std::size_t{4} * static_cast<std::size_t>(width) ||
+        rgba.size() < stride * static_cast<std::size_t>(height - 1) +
+                          std::size_t{4} * static_cast<std::size_t>(width)) {
+        throw std::invalid_argument("PlaceRgbaPicture: fewer bytes than the picture's size needs");
+    }
+    PlacedRows rows(choose);
+    try {
+        const PlacedRegion region = rows.Begin(width, height);
+        std::vector<std::uint8_t> bgr(std::size_t{3} * static_cast<std::size_t>(region.Width));
+        for (int y = 0; y < region.Height; ++y) {
+            const std::uint8_t* from = rgba.data() + static_cast<std::size_t>(region.Y + y) * stride +
+                                       std::size_t{4} * static_cast<std::size_t>(region.X);
+            for (int x = 0; x < region.Width; ++x) {
+                const std::uint8_t* p = from + std::size_t{4} * static_cast<std::size_t>(x);
+                std::uint8_t* to = bgr.data() + std::size_t{3} * static_cast<std::size_t>(x);
+                to[0] = OverWhite(p[2], p[3]);
+                to[1] = OverWhite(p[1], p[3]);
+                to[2] = OverWhite(p[0], p[3]);
+            }
+            rows.Row(y, bgr.data());
+        }
+    } catch (const EPlacementRefused& refused) {
+        return std::string(refused.what());
+    }
+    return PlacedPicture{rows.Result(), width, height};
+}
+
+TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight) {
+    return LoadPicture(fileName, maxWidth, maxHeight, nullptr);
+}
+
+TBitmap LoadPicture(const std::string& fileName, int maxWidth, int maxHeight,
+                    std::vector<std::uint8_t>* alpha) {
+    return Picture(LoadPlacedFile(fileName, TopLeftPart(maxWidth, maxHeight), alpha));
 }
 
 TBitmap LoadPictureFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
                              std::vector<std::uint8_t>* alpha) {
     MemorySource source(bytes);
-    return Decode(source, maxWidth, maxHeight, alpha);
+    return Picture(Decode(source, TopLeftPart(maxWidth, maxHeight), alpha));
+}
+
+TBitmap LoadPictureFromStream(std::FILE* stream, int maxWidth, int maxHeight,
+                              std::vector<std::uint8_t>* alpha) {
+    const std::vector<std::uint8_t> bytes = ReadWholeStream(stream);
+    return LoadPictureFromBytes(bytes, maxWidth, maxHeight, alpha);
 }
 
 std::vector<PictureFrame> LoadPictureFramesFromBytes(std::span<const std::uint8_t> bytes, int maxWidth,
@@ -142,46 +232,21 @@ std::vector<PictureFrame> LoadPictureFramesFromBytes(std::span<const std::uint8_
         return DecodeGifFrames(source, std::max(maxWidth, 0), std::max(maxHeight, 0));
     }
     std::vector<PictureFrame> frames(1);
-    frames[0].Picture = Decode(source, maxWidth, maxHeight, &frames[0].Alpha);
+    frames[0].Picture = Picture(Decode(source, TopLeftPart(maxWidth, maxHeight), &frames[0].Alpha));
     return frames;
 }
 
 std::vector<PictureFrame> LoadPictureFrames(const std::string& fileName, int maxWidth, int maxHeight) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(fileName, ec);
-    if (fs::is_directory(status)) {
-        throw EFOpenError(fileName);
-    }
-    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_block_file(status)) {
-        // A pipe, terminal or socket: read once, front to back.
-        std::FILE* stream = std::fopen(fileName.c_str(), "rb");
-        if (stream == nullptr) {
-            throw EFOpenError(fileName);
-        }
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = ReadWholeStream(stream);
-        } catch (...) {
-            std::fclose(stream);
-            throw;
-        }
-        std::fclose(stream);
-        return LoadPictureFramesFromBytes(bytes, maxWidth, maxHeight);
+    if (const auto bytes = StreamBytes(fileName)) {
+        return LoadPictureFramesFromBytes(*bytes, maxWidth, maxHeight);
     }
     FileSource probe(fileName);
     if (Sniff(probe) != Format::Gif) {
         std::vector<PictureFrame> frames(1);
-        frames[0].Picture = LoadPicture(fileName, maxWidth, maxHeight, &frames[0].Alpha);
+        frames[0].Picture = Picture(Decode(probe, TopLeftPart(maxWidth, maxHeight), &frames[0].Alpha));
         return frames;
     }
     return DecodeGifFrames(probe, std::max(maxWidth, 0), std::max(maxHeight, 0));
-}
-
-TBitmap LoadPictureFromStream(std::FILE* stream, int maxWidth, int maxHeight,
-                              std::vector<std::uint8_t>* alpha) {
-    const std::vector<std::uint8_t> bytes = ReadWholeStream(stream);
-    return LoadPictureFromBytes(bytes, maxWidth, maxHeight, alpha);
 }
 
 } // namespace dithora

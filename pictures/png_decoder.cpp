@@ -1,7 +1,9 @@
 // PNG through libpng: every colour type becomes 8-bit blue, green, red, and where the file has
 // transparency (an alpha channel or tRNS) alpha too, then is shown over white.
 
+#include "pictures/decoder_memory.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/placed_rows.h"
 #include "pictures/png_narrowed.h"
 #include "pictures/vcl_errors.h"
 
@@ -19,6 +21,7 @@ namespace {
 constexpr std::uint64_t MaxPngRowBytes = std::uint64_t{128} << 20;
 // An interlaced picture is held whole while it decodes: every pass covers all of it.
 constexpr std::uint64_t MaxPngImageBytes = std::uint64_t{128} << 20;
+static_assert(MaxPngImageBytes <= DecoderMemoryBound);
 
 // libpng reports errors by longjmp. Every function below that calls setjmp keeps no object with a
 // destructor in its own frame (only references and plain values), so a longjmp back into it skips
@@ -104,40 +107,40 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
     return true;
 }
 
-// Non-interlaced: reads only the rows that are kept, through one row buffer. Interlaced: every pass
-// covers the whole picture, so all rows are read into rows[].
+// Non-interlaced: reads the rows down to the region's last, through one row buffer, and hands on
+// those of the region. Interlaced: every pass covers the whole picture, so all rows are read into
+// rows[] first.
 bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* rowBuffer, png_bytep* rows,
-                   TBitmap& bitmap, std::uint8_t* alpha) {
+                   std::uint8_t* bgr, std::uint8_t* coverage, PlacedRows& placed) {
     if (setjmp(png_jmpbuf(reader.Png))) {
         return false;
     }
+    const PlacedRegion& region = placed.Region();
     const auto keep = [&](const std::uint8_t* row, int y) {
         if (layout.PixelBytes == 4) {
-            CompositeOverWhite(row, bitmap.ScanLine(y), bitmap.Width());
-            if (alpha != nullptr) {
-                std::uint8_t* out =
-                    alpha + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width());
-                for (int x = 0; x < bitmap.Width(); ++x) {
-                    out[x] = row[4 * x + 3];
+            const std::uint8_t* from = row + 4 * static_cast<std::size_t>(region.X);
+            CompositeOverWhite(from, bgr, region.Width);
+            if (coverage != nullptr) {
+                for (int x = 0; x < region.Width; ++x) {
+                    coverage[x] = from[4 * x + 3];
                 }
             }
-        } else if (row != bitmap.ScanLine(y)) {
-            std::memcpy(bitmap.ScanLine(y), row, 3 * static_cast<std::size_t>(bitmap.Width()));
+            placed.Row(y, bgr, coverage);
+        } else {
+            placed.Row(y, row + 3 * static_cast<std::size_t>(region.X));
         }
     };
     if (layout.Interlaced) {
         png_read_image(reader.Png, rows);
-        for (int y = 0; y < bitmap.Height(); ++y) {
-            keep(rows[y], y);
+        for (int y = 0; y < region.Height; ++y) {
+            keep(rows[region.Y + y], y);
         }
     } else {
-        // Opaque rows as wide as the bitmap's are its rows already.
-        const bool direct =
-            layout.PixelBytes == 3 && layout.Width == static_cast<std::uint32_t>(bitmap.Width());
-        for (int y = 0; y < bitmap.Height(); ++y) {
-            std::uint8_t* row = direct ? bitmap.ScanLine(y) : rowBuffer;
-            png_read_row(reader.Png, row, nullptr);
-            keep(row, y);
+        for (int y = 0; y < region.Y + region.Height; ++y) {
+            png_read_row(reader.Png, rowBuffer, nullptr);
+            if (y >= region.Y) {
+                keep(rowBuffer, y - region.Y);
+            }
         }
     }
     return true;
@@ -152,7 +155,7 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
 
 } // namespace
 
-TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight, std::vector<std::uint8_t>* alpha) {
+void DecodePngRows(ByteSource& source, PlacedRows& placed) {
     PngReader reader;
     reader.Source = &source;
     reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -180,27 +183,33 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight, std::vector<s
         layout.RowBytes > MaxPngRowBytes) {
         throw EInvalidGraphic();
     }
-    TBitmap bitmap = KeptBitmap(layout.Width, layout.Height, maxWidth, maxHeight);
-    if (!layout.Interlaced && static_cast<std::uint32_t>(bitmap.Width()) < layout.Width) {
-        // Only the left part is kept: libpng decodes that part, cut from the file, alone.
-        const std::vector<std::uint8_t> narrowed = NarrowedPng(
-            source, {layout.Width, layout.Height, layout.BitDepth, layout.ColorType},
-            static_cast<std::uint32_t>(bitmap.Width()), static_cast<std::uint32_t>(bitmap.Height()));
+    // An interlaced picture is judged from its header, before any of it is read.
+    const std::uint64_t held = layout.Interlaced ? std::uint64_t{layout.RowBytes} * layout.Height : 0;
+    if (held > MaxPngImageBytes) {
+        throw EInterlacedPngLimit();
+    }
+    const PlacedRegion region = placed.Begin(static_cast<int>(layout.Width), static_cast<int>(layout.Height));
+    if (region.Width == 0 || region.Height == 0) {
+        return;
+    }
+    const auto keptWidth = static_cast<std::uint32_t>(region.X + region.Width);
+    if (!layout.Interlaced && keptWidth < layout.Width) {
+        // Only the left part is needed: libpng decodes that part, cut from the file, alone.
+        const std::vector<std::uint8_t> narrowed =
+            NarrowedPng(source, {layout.Width, layout.Height, layout.BitDepth, layout.ColorType}, keptWidth,
+                        static_cast<std::uint32_t>(region.Y + region.Height));
         if (!narrowed.empty()) {
             MemorySource cut(narrowed);
-            TBitmap kept = DecodePng(cut, maxWidth, maxHeight, alpha);
-            kept.SetFileSize(layout.Width, layout.Height);
-            return kept;
+            placed.KeepRegion();
+            DecodePngRows(cut, placed);
+            return;
         }
     }
+    const DecoderMemoryReservation reservation(held);
     std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
     if (layout.Interlaced) {
-        const std::uint64_t total = std::uint64_t{layout.RowBytes} * layout.Height;
-        if (total > MaxPngImageBytes) {
-            throw EInvalidGraphic();
-        }
-        pixels.resize(static_cast<std::size_t>(total));
+        pixels.resize(static_cast<std::size_t>(held));
         rows.resize(layout.Height);
         for (std::uint32_t y = 0; y < layout.Height; ++y) {
             rows[y] = pixels.data() + std::size_t{y} * layout.RowBytes;
@@ -208,19 +217,14 @@ TBitmap DecodePng(ByteSource& source, int maxWidth, int maxHeight, std::vector<s
     } else {
         pixels.resize(layout.RowBytes);
     }
-    std::uint8_t* alphaOut = nullptr;
-    if (alpha != nullptr) {
-        alpha->clear();
-        if (layout.PixelBytes == 4) {
-            alpha->resize(static_cast<std::size_t>(bitmap.Width()) *
-                          static_cast<std::size_t>(bitmap.Height()));
-            alphaOut = alpha->data();
-        }
-    }
-    if (!ReadPngPixels(reader, layout, pixels.data(), rows.data(), bitmap, alphaOut)) {
+    std::vector<std::uint8_t> bgr(std::size_t{3} * static_cast<std::size_t>(region.Width));
+    // Each kept pixel's coverage too, where it is asked for and the picture has transparency.
+    std::vector<std::uint8_t> coverage(
+        placed.WantsAlpha() && layout.PixelBytes == 4 ? static_cast<std::size_t>(region.Width) : 0);
+    if (!ReadPngPixels(reader, layout, pixels.data(), rows.data(), bgr.data(),
+                       coverage.empty() ? nullptr : coverage.data(), placed)) {
         ThrowRefused(reader);
     }
-    return bitmap;
 }
 
 } // namespace dithora

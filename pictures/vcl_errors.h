@@ -62,6 +62,19 @@ public:
     EJpegMemoryLimit() : ELimitExceeded("JPEG image needs more than 320 MiB of memory to decode") {}
 };
 
+// An interlaced PNG, held whole while it decodes, larger than the loader holds.
+class EInterlacedPngLimit : public ELimitExceeded {
+public:
+    EInterlacedPngLimit()
+        : ELimitExceeded("Interlaced PNG image needs more than 128 MiB of memory to decode") {}
+};
+
+// An interlaced GIF whose passes would take longer to decode than the loader spends.
+class EInterlacedGifLimit : public ELimitExceeded {
+public:
+    EInterlacedGifLimit() : ELimitExceeded("Interlaced GIF image is larger than 100 million pixels") {}
+};
+
 // A progressive JPEG with more scans than the loader decodes.
 class EJpegScanLimit : public ELimitExceeded {
 public:

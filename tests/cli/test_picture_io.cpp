@@ -113,7 +113,7 @@ TEST_F(PictureIo, InterlacedAndLargePngKeepTheirTopLeftPixels) {
     }
 }
 
-TEST_F(PictureIo, DamagedOrHugePngIsRefusedAsNotValid) {
+TEST_F(PictureIo, DamagedPngIsRefusedAsNotValidAndAHugeInterlacedOneByItsLimit) {
     WritePng(Path("ok.png"), 64, 64, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7,
              std::vector<std::vector<std::uint8_t>>(64, std::vector<std::uint8_t>(64, 9)));
     const std::string good = ReadFile(Path("ok.png"));
@@ -138,7 +138,8 @@ TEST_F(PictureIo, DamagedOrHugePngIsRefusedAsNotValid) {
     putBig(20, 50000);
     putBig(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17)));
     WriteFile(Path("huge.png"), huge);
-    EXPECT_EQ(LoadError(Path("huge.png")), "Bitmap image is not valid");
+    EXPECT_EQ(LoadError(Path("huge.png")),
+              "Interlaced PNG image needs more than 128 MiB of memory to decode");
 }
 
 TEST_F(PictureIo, JpegIsDecodedOnlyAsFarAsTheKeptPart) {
