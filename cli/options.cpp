@@ -49,7 +49,9 @@ enum class OptionId {
     Dedup,
     TileMap,
     Frames,
-    Join
+    Join,
+    Fill,
+    Screen
 };
 
 struct OptionSpec {
@@ -95,6 +97,8 @@ constexpr OptionSpec OptionTable[] = {
     {OptionId::TileMap, 0, "tilemap", false},
     {OptionId::Frames, 0, "frames", false},
     {OptionId::Join, 0, "join", false},
+    {OptionId::Fill, 0, "fill", false},
+    {OptionId::Screen, 0, "screen", true},
 };
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -183,6 +187,22 @@ std::optional<CropRect> ParseCrop(std::string_view text) {
         text = i < 3 ? text.substr(comma + 1) : std::string_view();
     }
     return CropRect{values[0], values[1], values[2], values[3]};
+}
+
+// "WxH": the screen's width 1..240 and height 1..128.
+std::optional<ScreenSize> ParseScreen(std::string_view text) {
+    const auto by = text.find_first_of("xX");
+    if (by == std::string_view::npos || by == 0 || by + 1 == text.size()) {
+        return std::nullopt;
+    }
+    const std::string_view w = text.substr(0, by);
+    const std::string_view h = text.substr(by + 1);
+    const auto width = ParseInRange(w, 1, MaxImageWidth);
+    const auto height = ParseInRange(h, 1, MaxImageHeight);
+    if (!width || !height || w.front() == '+' || h.front() == '+') {
+        return std::nullopt;
+    }
+    return ScreenSize{*width, *height};
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
@@ -406,6 +426,19 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
     case OptionId::Fit:
         options.Fit = true;
         return std::nullopt;
+    case OptionId::Fill:
+        options.Fill = true;
+        return std::nullopt;
+    case OptionId::Screen: {
+        const auto screen = ParseScreen(value);
+        if (!screen) {
+            return "invalid screen size " + Quoted(value) + ": use WxH, W from 1 to " +
+                   std::to_string(MaxImageWidth) + " and H from 1 to " + std::to_string(MaxImageHeight) +
+                   ", e.g. 96x64";
+        }
+        options.Screen = *screen;
+        return std::nullopt;
+    }
     default:
         return ApplySpriteOption(options.Sprites, spec.Id, value);
     }
@@ -475,8 +508,11 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
         return what + " can't be used with --sprite: sprites are written unencoded, at fixed sizes, for "
                       "routines that draw straight from them";
     }
-    if (options.Crop || options.Fit) {
-        return std::string(options.Crop ? "--crop" : "--fit") +
+    if (options.Crop || options.Fit || options.Fill || given.contains(OptionId::Screen)) {
+        return std::string(options.Crop   ? "--crop"
+                           : options.Fit  ? "--fit"
+                           : options.Fill ? "--fill"
+                                          : "--screen") +
                " has no meaning with --sprite: the whole sheet is cut";
     }
     if (!sprite.Planes.empty()) {
@@ -526,6 +562,8 @@ std::optional<std::string> CheckCombination(const Options& options, const std::s
             {OptionId::Invert, "--invert"},
             {OptionId::Crop, "--crop"},
             {OptionId::Fit, "--fit"},
+            {OptionId::Fill, "--fill"},
+            {OptionId::Screen, "--screen"},
         };
         for (const auto& [id, name] : meaningless) {
             if (given.contains(id)) {
@@ -549,18 +587,9 @@ std::optional<std::string> CheckCombination(const Options& options, const std::s
     if (several && options.Preview) {
         return "--preview takes a single input";
     }
-    if (options.Crop) {
-        // Only the part a crop keeps is loaded: the kept part must lie within what a loader holds.
-        const CropRect& crop = *options.Crop;
-        const int keptWidth = options.Fit ? crop.Width : std::min(crop.Width, MaxImageWidth);
-        const int keptHeight = options.Fit ? crop.Height : std::min(crop.Height, MaxImageHeight);
-        if (crop.X + keptWidth > MaxPlacedSourceSide || crop.Y + keptHeight > MaxPlacedSourceSide) {
-            return "--crop " + std::to_string(crop.X) + "," + std::to_string(crop.Y) + "," +
-                   std::to_string(crop.Width) + "," + std::to_string(crop.Height) +
-                   (options.Fit ? " with --fit" : "") + " reaches beyond the first " +
-                   std::to_string(MaxPlacedSourceSide) + " x " + std::to_string(MaxPlacedSourceSide) +
-                   " pixels of a picture";
-        }
+    if (options.Fit && options.Fill) {
+        return "--fit and --fill can't be used together: --fit shows the whole picture, --fill covers the "
+               "screen";
     }
     if (options.Format == OutputFormat::Bin) {
         if (options.Symbol) {
@@ -815,11 +844,21 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
                            $80 becomes $01
       --row-pad          each row starts on a new byte, its last byte padded with white:
                            a layer holds ceil(width / 8) x height bytes (12 x 2: 4 bytes, not 3)
-      --crop X,Y,W,H     convert only this part of the picture (cut to 240 x 128, as a whole
+      --screen WxH       the screen the picture is cut or fitted to, 1..240 by 1..128
+                           (default 240x128; 96x64 and 128x64: TI-83/84 and other Z80
+                           calculators; 160x100 and 240x128: TI-89, TI-92 and Voyage 200)
+      --crop X,Y,W,H     convert only this part of the picture (cut to the screen, as a whole
                            picture is), e.g. --crop 100,40,240,128
-      --fit              scale the picture (or the crop) down to fit 240 x 128, keeping its
+      --fit              scale the picture (or the crop) down to fit the screen, keeping its
                            aspect ratio, by area averaging; never scaled up (1920 x 1080 becomes
                            228 x 128)
+      --fill             scale the picture (or the crop) down to cover the screen, keeping its
+                           aspect ratio, and cut what overflows evenly on both sides
+                         Pictures of any size are placed in bounded memory, reading only the
+                         rows they need; a progressive JPEG or an interlaced PNG is held whole
+                         while it decodes and is refused beyond 320 MiB (JPEG) or 128 MiB (PNG)
+                         of decoder memory, an interlaced GIF beyond 100 million pixels; the
+                         pictures a batch decodes at once share 320 MiB of such memory.
       --sprite WxH       the picture is a sheet of W x H sprites (each at most 240 x 128, the
                            sheet at most 4096 x 4096), each converted on its own: labels NAME_0:
                            ..., a table NAME_table (.dw / dc.l), equates NAME_count, NAME_width,

@@ -5,6 +5,7 @@
 
 #include "cli/sprite_options.h"
 #include "core/dither.h"
+#include "core/placement.h"
 #include "export/data_layout.h"
 
 #include <functional>
@@ -68,6 +69,9 @@ struct Options {
     bool SpriteSheet() const { return Sprites.CellWidth > 0; }
     // Sprites are written: a sheet, or the frames of animated pictures.
     bool WritesSprites() const { return SpriteSheet() || Sprites.Frames; }
+    bool Fill = false;
+    // The screen the picture is cut or fitted to.
+    ScreenSize Screen;
 
     friend bool operator==(const Options&, const Options&) = default;
 };

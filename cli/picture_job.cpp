@@ -1,16 +1,17 @@
 #include "cli/picture_job.h"
 
-#include "file_writing/escape.h"
 #include "cli/layer_check.h"
 #include "cli/picture_io.h"
 #include "cli/sprite_job.h"
 #include "core/picture_placement.h"
+#include "core/placement.h"
 #include "export/c_writer.h"
 #include "export/export_command.h"
 #include "export/export_texts.h"
 #include "export/layer_reader.h"
 #include "export/layers.h"
-#include "pictures/picture_loader.h"
+#include "file_writing/escape.h"
+#include "pictures/placed_picture.h"
 #include "pictures/vcl_errors.h"
 
 #include <algorithm>
@@ -29,66 +30,33 @@ std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The input's picture, from its file or from standard input, only its top-left keepWidth x keepHeight
-// part.
-TBitmap LoadInput(const std::string& input, int keepWidth, int keepHeight) {
-    return input == StandardStream ? LoadPictureFromStream(stdin, keepWidth, keepHeight)
-                                   : LoadPicture(input, keepWidth, keepHeight);
-}
-
-// The picture as --crop and --fit place it: loaded only as far as the placement needs, then cut and
-// scaled. A crop that --fit can't take whole is a usage error of this input.
+// The picture as --screen, --crop, --fit and --fill place it, loaded straight into its place: judged
+// from its header, then only the rows the placement takes decoded. A crop the placement can't take is
+// a usage error of this input.
 struct Placed {
     TBitmap Picture;
     std::optional<std::string> UsageProblem;
 };
 
+Placement PlacementOf(const Options& options) {
+    Placement placement;
+    placement.Mode = options.Fit ? PlaceMode::Fit : options.Fill ? PlaceMode::Fill : PlaceMode::TopLeft;
+    if (options.Crop) {
+        placement.Part =
+            PictureRect{options.Crop->X, options.Crop->Y, options.Crop->Width, options.Crop->Height};
+    }
+    placement.Screen = options.Screen;
+    return placement;
+}
+
 Placed LoadPlaced(const Options& options, const std::string& input) {
-    const std::optional<CropRect>& crop = options.Crop;
-    if (!crop && !options.Fit) {
-        return {LoadInput(input, MaxImageWidth, MaxImageHeight), std::nullopt};
+    const PlaceChooser choose = ChooserFor(PlacementOf(options));
+    PlacedLoad load = input == StandardStream ? LoadPlacedPictureFromStream(stdin, choose)
+                                              : LoadPlacedPicture(input, choose);
+    if (auto* reason = std::get_if<std::string>(&load)) {
+        return {{}, std::move(*reason)};
     }
-    if (!crop) {
-        // One pixel more than is taken whole shows a picture that is too large.
-        TBitmap whole = LoadInput(input, MaxPlacedSourceSide + 1, MaxPlacedSourceSide + 1);
-        if (whole.Width() > MaxPlacedSourceSide || whole.Height() > MaxPlacedSourceSide) {
-            return {{},
-                    "is larger than " + std::to_string(MaxPlacedSourceSide) + " x " +
-                        std::to_string(MaxPlacedSourceSide) + ", too large for --fit: give a --crop"};
-        }
-        return {FitPicture(whole, MaxImageWidth, MaxImageHeight), std::nullopt};
-    }
-    // Without --fit only the top-left 240 x 128 of the crop is kept.
-    const int keptWidth = options.Fit ? crop->Width : std::min(crop->Width, MaxImageWidth);
-    const int keptHeight = options.Fit ? crop->Height : std::min(crop->Height, MaxImageHeight);
-    const TBitmap loaded = LoadInput(input, crop->X + keptWidth, crop->Y + keptHeight);
-    const std::string rect = std::to_string(crop->X) + "," + std::to_string(crop->Y) + "," +
-                             std::to_string(crop->Width) + "," + std::to_string(crop->Height);
-    // The loader keeps at most the crop's far edges, so a picture narrower or lower than them shows its
-    // true width or height.
-    const std::string wide = "(it is " + std::to_string(loaded.Width()) + " pixels wide)";
-    const std::string high = "(it is " + std::to_string(loaded.Height()) + " pixels high)";
-    if (crop->X >= loaded.Width() || crop->Y >= loaded.Height()) {
-        return {{},
-                "--crop " + rect + " starts outside the picture " +
-                    (crop->X >= loaded.Width() ? wide : high)};
-    }
-    if (options.Fit && (loaded.Width() < crop->X + crop->Width || loaded.Height() < crop->Y + crop->Height)) {
-        return {{},
-                "--crop " + rect +
-                    (loaded.Width() < crop->X + crop->Width
-                         ? " reaches past the picture's right edge " + wide
-                         : " reaches past the picture's bottom edge " + high) +
-                    ", and --fit scales the whole crop"};
-    }
-    // The crop, cut to the picture.
-    const PictureRect part{crop->X, crop->Y, std::min(keptWidth, loaded.Width() - crop->X),
-                           std::min(keptHeight, loaded.Height() - crop->Y)};
-    TBitmap cropped = CropPicture(loaded, part);
-    if (options.Fit) {
-        return {FitPicture(cropped, MaxImageWidth, MaxImageHeight), std::nullopt};
-    }
-    return {std::move(cropped), std::nullopt};
+    return {std::move(std::get<PlacedPicture>(load).Picture), std::nullopt};
 }
 
 TExportTarget TargetFor(OutputFormat format) {

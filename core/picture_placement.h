@@ -7,9 +7,6 @@
 
 namespace dithora {
 
-// Pictures placed by fitting are held whole while they are scaled, so their sides are bounded.
-inline constexpr int MaxPlacedSourceSide = 6000;
-
 struct PictureRect {
     int X = 0;
     int Y = 0;

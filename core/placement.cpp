@@ -84,4 +84,16 @@ std::variant<PlacedArea, std::string> PlaceOnScreen(int sourceWidth, int sourceH
     return PlacedArea{area, {area.Width, area.Height}};
 }
 
+PlaceChooser ChooserFor(const Placement& placement) {
+    return [placement](int width, int height) -> std::variant<PlacedRegion, std::string> {
+        auto placed = PlaceOnScreen(width, height, placement);
+        if (auto* reason = std::get_if<std::string>(&placed)) {
+            return std::move(*reason);
+        }
+        const PlacedArea& area = std::get<PlacedArea>(placed);
+        return PlacedRegion{area.From.X,     area.From.Y,  area.From.Width,
+                            area.From.Height, area.To.Width, area.To.Height};
+    };
+}
+
 } // namespace dithora

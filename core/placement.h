@@ -4,6 +4,7 @@
 // its header before decoding any of it.
 
 #include "core/picture_placement.h"
+#include "pictures/placed_picture.h"
 
 #include <optional>
 #include <string>
@@ -42,5 +43,9 @@ struct PlacedArea {
 // Where a sourceWidth x sourceHeight picture goes, or why it can't be placed (a chosen part that
 // starts outside the picture, or that Fit and Fill would scale past the picture's edge).
 std::variant<PlacedArea, std::string> PlaceOnScreen(int sourceWidth, int sourceHeight, const Placement& placement);
+
+// The placement as the placed loader's chooser: LoadPlacedPicture(fileName, ChooserFor(placement))
+// loads a picture of any size straight into its place.
+PlaceChooser ChooserFor(const Placement& placement);
 
 } // namespace dithora

@@ -53,6 +53,10 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W 'mask,1,2 1,2,mask mask,1 1,mask mask,1,2,3 1,2,3,mask' -- "$cur"))
         return
         ;;
+    --screen)
+        COMPREPLY=($(compgen -W '96x64 128x64 160x100 240x128' -- "$cur"))
+        return
+        ;;
     -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop | --sprite | --transparent)
         return
         ;;
@@ -63,7 +67,7 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W '-o --output -f --format -l --levels -b --brightness
             -c --contrast -d --dialect --compress -r --rle --dither --preview --verify -q --quiet --unpack
             --width --height --symbol --final-newline --invert --bit-order --row-pad
-            --crop --fit --sprite --sprite-order --mask --mask-polarity --transparent --planes
+            --screen --crop --fit --fill --sprite --sprite-order --mask --mask-polarity --transparent --planes
             --interleave --dedup --tilemap --frames --join -h --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
