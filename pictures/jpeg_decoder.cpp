@@ -332,15 +332,20 @@ void DecodeJpegRows(ByteSource& source, PlacedRows& rows) {
     }
     const DecoderMemoryReservation reservation(held);
     const unsigned eighths = ScaleFor(region);
-    // The region in the scaled picture: its edges scaled, rounded outwards.
-    const auto scaledEdge = [eighths](int edge, bool up) {
-        return static_cast<int>((std::int64_t{edge} * eighths + (up ? 7 : 0)) / 8);
+    // The region in the scaled picture: its edges scaled and rounded to the nearest pixel edge, the
+    // picture's own edges kept (libjpeg rounds the scaled size up). At least twice the output's size,
+    // the region then stays at least as large as the output.
+    const auto scaledEdge = [eighths](int edge, int size) {
+        return edge == size ? static_cast<int>((std::int64_t{size} * eighths + 7) / 8)
+                            : static_cast<int>((std::int64_t{edge} * eighths + 4) / 8);
     };
+    const auto width = static_cast<int>(reader.Info.image_width);
+    const auto height = static_cast<int>(reader.Info.image_height);
     JpegWindow window;
-    const int x = scaledEdge(region.X, false);
-    window.FirstRow = scaledEdge(region.Y, false);
-    window.Columns = scaledEdge(region.X + region.Width, true) - x;
-    window.Rows = scaledEdge(region.Y + region.Height, true) - window.FirstRow;
+    const int x = scaledEdge(region.X, width);
+    window.FirstRow = scaledEdge(region.Y, height);
+    window.Columns = scaledEdge(region.X + region.Width, width) - x;
+    window.Rows = scaledEdge(region.Y + region.Height, height) - window.FirstRow;
     if (eighths != 8) {
         rows.DeliverScaled(window.Columns, window.Rows);
     }
