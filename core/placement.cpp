@@ -20,15 +20,13 @@ PictureRect CoveringPart(const PictureRect& area, const ScreenSize& screen) {
     PictureRect part = area;
     if (w * screen.Height > h * screen.Width) {
         // Wider than the screen: h x screen width / screen height columns, rounded to nearest.
-        const std::int64_t kept = std::clamp<std::int64_t>((2 * h * screen.Width + screen.Height) /
-                                                               (2 * std::int64_t{screen.Height}),
-                                                           1, w);
+        const std::int64_t kept = std::clamp<std::int64_t>(
+            (2 * h * screen.Width + screen.Height) / (2 * std::int64_t{screen.Height}), 1, w);
         part.Width = static_cast<int>(kept);
         part.X += static_cast<int>((w - kept) / 2);
     } else if (w * screen.Height < h * screen.Width) {
-        const std::int64_t kept = std::clamp<std::int64_t>((2 * w * screen.Height + screen.Width) /
-                                                               (2 * std::int64_t{screen.Width}),
-                                                           1, h);
+        const std::int64_t kept = std::clamp<std::int64_t>(
+            (2 * w * screen.Height + screen.Width) / (2 * std::int64_t{screen.Width}), 1, h);
         part.Height = static_cast<int>(kept);
         part.Y += static_cast<int>((h - kept) / 2);
     }
@@ -37,7 +35,8 @@ PictureRect CoveringPart(const PictureRect& area, const ScreenSize& screen) {
 
 } // namespace
 
-std::variant<PlacedArea, std::string> PlaceOnScreen(int sourceWidth, int sourceHeight, const Placement& placement) {
+std::variant<PlacedArea, std::string> PlaceOnScreen(int sourceWidth, int sourceHeight,
+                                                    const Placement& placement) {
     const ScreenSize& screen = placement.Screen;
     PictureRect area{0, 0, sourceWidth, sourceHeight};
     if (placement.Part) {
@@ -91,7 +90,7 @@ PlaceChooser ChooserFor(const Placement& placement) {
             return std::move(*reason);
         }
         const PlacedArea& area = std::get<PlacedArea>(placed);
-        return PlacedRegion{area.From.X,     area.From.Y,  area.From.Width,
+        return PlacedRegion{area.From.X,      area.From.Y,   area.From.Width,
                             area.From.Height, area.To.Width, area.To.Height};
     };
 }

@@ -42,7 +42,8 @@ struct PlacedArea {
 
 // Where a sourceWidth x sourceHeight picture goes, or why it can't be placed (a chosen part that
 // starts outside the picture, or that Fit and Fill would scale past the picture's edge).
-std::variant<PlacedArea, std::string> PlaceOnScreen(int sourceWidth, int sourceHeight, const Placement& placement);
+std::variant<PlacedArea, std::string> PlaceOnScreen(int sourceWidth, int sourceHeight,
+                                                    const Placement& placement);
 
 // The placement as the placed loader's chooser: LoadPlacedPicture(fileName, ChooserFor(placement))
 // loads a picture of any size straight into its place.

@@ -3,8 +3,12 @@
 
 #include "cli/picture_io.h"
 #include "cli_test_support.h"
+#include "core/picture_placement.h"
+
 #include "export/c_writer.h"
 #include "export/layers.h"
+#include <cmath>
+#include <functional>
 
 namespace dithora::test {
 namespace {
@@ -222,6 +226,98 @@ TEST_F(DataOptions, CropAndFitPlaceALargePicture) {
         EXPECT_EQ(run.Err, Line(Path("big.png") + b.Message));
         EXPECT_FALSE(fs::exists(Path("bad.bin")));
     }
+}
+
+TEST_F(DataOptions, EveryPlacementOnEveryScreenIsTheWholePictureCutAndScaled) {
+    // The expected pictures are cut and scaled from the picture itself, fully in memory.
+    const TBitmap source = MixedPicture(500, 300);
+    WritePngOf(Path("photo.png"), source);
+    WriteBmp(Path("photo.bmp"), source);
+    const PictureRect whole{0, 0, 500, 300};
+    const PictureRect crop{30, 20, 250, 140};
+    // The centre part of an area with the screen's aspect ratio (the area covers the screen).
+    const auto covering = [](const PictureRect& a, int sw, int sh) {
+        PictureRect r = a;
+        if (std::int64_t{a.Width} * sh > std::int64_t{a.Height} * sw) {
+            r.Width = static_cast<int>(std::lround(static_cast<double>(a.Height) * sw / sh));
+            r.X += (a.Width - r.Width) / 2;
+        } else if (std::int64_t{a.Width} * sh < std::int64_t{a.Height} * sw) {
+            r.Height = static_cast<int>(std::lround(static_cast<double>(a.Width) * sh / sw));
+            r.Y += (a.Height - r.Height) / 2;
+        }
+        return r;
+    };
+    struct Placing {
+        std::vector<std::string> Args;
+        std::function<TBitmap(int sw, int sh)> Expected;
+    };
+    const std::vector<Placing> placings{
+        {{},
+         [&](int sw, int sh) {
+             return CropPicture(source, {0, 0, sw, sh});
+         }},
+        {{"--crop", "30,20,250,140"},
+         [&](int sw, int sh) {
+             return CropPicture(source, {30, 20, std::min(sw, 250), std::min(sh, 140)});
+         }},
+        {{"--fit"}, [&](int sw, int sh) { return FitPicture(source, sw, sh); }},
+        {{"--crop", "30,20,250,140", "--fit"},
+         [&](int sw, int sh) { return FitPicture(CropPicture(source, crop), sw, sh); }},
+        {{"--fill"},
+         [&](int sw, int sh) { return FitPicture(CropPicture(source, covering(whole, sw, sh)), sw, sh); }},
+        {{"--fill", "--crop", "30,20,250,140"},
+         [&](int sw, int sh) { return FitPicture(CropPicture(source, covering(crop, sw, sh)), sw, sh); }},
+    };
+    const std::pair<int, int> screens[] = {{96, 64}, {128, 64}, {160, 100}, {240, 128}, {37, 91}, {1, 1}};
+    for (const auto& [sw, sh] : screens) {
+        for (const Placing& placing : placings) {
+            const TBitmap picture = placing.Expected(sw, sh);
+            const auto converted = ConvertLikeTheProgram(picture, 4, 0, 100, false);
+            const std::string expected =
+                BuildExport(converted->State, ExportChoices{TargetBinaryFile, DialectZ80, 1}).Data;
+            for (const char* input : {"photo.png", "photo.bmp"}) {
+                std::vector<std::string> args{
+                    "-q", "-f",           "bin", "--screen", std::to_string(sw) + "x" + std::to_string(sh),
+                    "-o", Path("out.bin")};
+                args.insert(args.end(), placing.Args.begin(), placing.Args.end());
+                args.push_back(Path(input));
+                std::string what = input;
+                for (const std::string& arg : args) {
+                    what += " " + arg;
+                }
+                const RunResult run = RunConvert(args);
+                ASSERT_EQ(run.Status, 0) << what << ": " << run.Err;
+                EXPECT_EQ(ReadFile(Path("out.bin")), expected) << what;
+            }
+        }
+    }
+}
+
+TEST_F(DataOptions, AScreenOfItsOwnSizeChangesNothingAndAPlacementTheScreenCantTakeIsUsage) {
+    WritePngOf(Path("photo.png"), MixedPicture(300, 200));
+    for (const std::vector<std::string>& placing : std::vector<std::vector<std::string>>{
+             {}, {"--fit"}, {"--fill"}, {"--crop", "10,10,250,150", "--fit"}}) {
+        std::vector<std::string> plain{"-q", "-o", Path("plain.asm")};
+        plain.insert(plain.end(), placing.begin(), placing.end());
+        plain.push_back(Path("photo.png"));
+        std::vector<std::string> screen = plain;
+        screen[2] = Path("screen.asm");
+        screen.insert(screen.begin() + 1, {"--screen", "240x128"});
+        ASSERT_EQ(RunConvert(plain).Status, 0);
+        ASSERT_EQ(RunConvert(screen).Status, 0);
+        EXPECT_EQ(ReadFile(Path("plain.asm")), ReadFile(Path("screen.asm")));
+    }
+    const RunResult fill =
+        RunConvert({"-o", Path("bad.bin"), "--fill", "--crop", "250,0,100,10", Path("photo.png")});
+    EXPECT_EQ(fill.Status, 2);
+    EXPECT_EQ(fill.Err,
+              Line(Path("photo.png") + ": --crop 250,0,100,10 reaches past the picture's right edge (it is "
+                                       "300 pixels wide), and --fill scales the whole crop"));
+    const RunResult screen = RunConvert({"--screen", "241x64", Path("photo.png")});
+    EXPECT_EQ(screen.Status, 2);
+    EXPECT_EQ(
+        screen.Err,
+        Usage("invalid screen size '241x64': use WxH, W from 1 to 240 and H from 1 to 128, e.g. 96x64"));
 }
 
 TEST_F(DataOptions, BatchesEndWithASummaryAndWriteEveryGoodInput) {

@@ -103,8 +103,14 @@ TEST(ParseArguments, AcceptsEveryOptionInEachSpelling) {
              o.Crop = CropRect{50000, 40000, 99999, 99999}, o.Fit = true;
          }},
         {{"--fill", "in.bmp"}, [](Options& o) { o.Fill = true; }},
-        {{"--screen", "96x64", "in.bmp"}, [](Options& o) { o.Screen = ScreenSize{96, 64}; }},
-        {{"--screen=1X1", "--fit", "in.bmp"}, [](Options& o) { o.Screen = ScreenSize{1, 1}, o.Fit = true; }},
+        {{"--screen", "96x64", "in.bmp"},
+         [](Options& o) {
+             o.Screen = ScreenSize{96, 64};
+         }},
+        {{"--screen=1X1", "--fit", "in.bmp"},
+         [](Options& o) {
+             o.Screen = ScreenSize{1, 1}, o.Fit = true;
+         }},
         {{"--screen", "240x128", "--fill", "in.bmp"}, [](Options& o) { o.Fill = true; }},
         {{"-f", "c", "--final-newline", "in.bmp"},
          [](Options& o) { o.Format = OutputFormat::C, o.FinalNewline = true; }},
