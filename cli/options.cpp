@@ -857,8 +857,9 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
                          Pictures of any size are placed in bounded memory, reading only the
                          rows they need; a progressive JPEG or an interlaced PNG is held whole
                          while it decodes and is refused beyond 320 MiB (JPEG) or 128 MiB (PNG)
-                         of decoder memory, an interlaced GIF beyond 100 million pixels; the
-                         pictures a batch decodes at once share 320 MiB of such memory.
+                         of decoder memory, an interlaced GIF beyond 100 million pixels, and
+                         a part to scale beyond 1000000 pixels on a side; the pictures a batch
+                         decodes at once share 320 MiB of such memory.
       --sprite WxH       the picture is a sheet of W x H sprites (each at most 240 x 128, the
                            sheet at most 4096 x 4096), each converted on its own: labels NAME_0:
                            ..., a table NAME_table (.dw / dc.l), equates NAME_count, NAME_width,

@@ -28,24 +28,51 @@ TAreaAverager::TAreaAverager(int inWidth, int inHeight, int outWidth, int outHei
         throw std::invalid_argument(
             "TAreaAverager: the output must be at least 1 and no larger than the input");
     }
-    across_ = SharesOf(inWidth, outWidth);
+    across_ = ColumnsOf(inWidth, outWidth);
     down_ = SharesOf(inHeight, outHeight);
     row_.resize(static_cast<std::size_t>(outWidth) * 3);
     sums_.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 3);
 }
 
+std::vector<TAreaAverager::Column> TAreaAverager::ColumnsOf(int inLength, int outLength) {
+    // In 1/outLength of a source pixel, output column o spans [o x inLength, (o + 1) x inLength).
+    std::vector<Column> columns(static_cast<std::size_t>(outLength));
+    const auto in = static_cast<std::int64_t>(inLength);
+    const auto out = static_cast<std::int64_t>(outLength);
+    for (std::int64_t o = 0; o < out; ++o) {
+        const std::int64_t begin = o * in;
+        const std::int64_t end = begin + in;
+        Column& column = columns[static_cast<std::size_t>(o)];
+        column.Begin = static_cast<int>((begin + out - 1) / out);
+        column.End = static_cast<int>(end / out);
+        column.Left = static_cast<int>(begin / out);
+        column.LeftWeight =
+            static_cast<std::uint32_t>(begin % out == 0 ? 0 : (begin / out + 1) * out - begin);
+        column.Right = static_cast<int>(std::min(end / out, in - 1));
+        column.RightWeight = static_cast<std::uint32_t>(end % out);
+    }
+    return columns;
+}
+
 void TAreaAverager::AddRow(int y, const std::uint8_t* bgr) {
-    // Across first: at most 255 x inWidth a sum.
-    std::fill(row_.begin(), row_.end(), 0);
-    for (int x = 0; x < inWidth_; ++x) {
-        const Shares& share = across_[static_cast<std::size_t>(x)];
-        std::uint32_t* first = row_.data() + 3 * static_cast<std::size_t>(share.First.Out);
-        std::uint32_t* second = row_.data() + 3 * static_cast<std::size_t>(share.Second.Out);
-        for (int c = 0; c < 3; ++c) {
-            first[c] += bgr[c] * share.First.Weight;
-            second[c] += bgr[c] * share.Second.Weight;
+    // Across first: at most 255 x inWidth a sum. The pixels wholly inside an output column all weigh
+    // outWidth, so they are added up first and weighed once.
+    const auto whole = static_cast<std::uint32_t>(outWidth_);
+    for (std::size_t o = 0; o < across_.size(); ++o) {
+        const Column& column = across_[o];
+        std::uint32_t sum[3] = {0, 0, 0};
+        for (const std::uint8_t* p = bgr + 3 * static_cast<std::size_t>(column.Begin);
+             p != bgr + 3 * static_cast<std::size_t>(column.End); p += 3) {
+            sum[0] += p[0];
+            sum[1] += p[1];
+            sum[2] += p[2];
         }
-        bgr += 3;
+        const std::uint8_t* left = bgr + 3 * static_cast<std::size_t>(column.Left);
+        const std::uint8_t* right = bgr + 3 * static_cast<std::size_t>(column.Right);
+        for (int c = 0; c < 3; ++c) {
+            row_[3 * o + static_cast<std::size_t>(c)] =
+                sum[c] * whole + left[c] * column.LeftWeight + right[c] * column.RightWeight;
+        }
     }
     // Then into the output rows the source row lies in.
     const Shares& share = down_[static_cast<std::size_t>(y)];

@@ -38,11 +38,23 @@ private:
     };
     static std::vector<Shares> SharesOf(int inLength, int outLength);
 
+    // The source pixels of one output column: Begin .. End - 1 wholly inside it (each weighing
+    // outWidth), and the pixels at its edges it covers only in part (weight 0 where there is none).
+    struct Column {
+        int Begin;
+        int End;
+        int Left;
+        std::uint32_t LeftWeight;
+        int Right;
+        std::uint32_t RightWeight;
+    };
+    static std::vector<Column> ColumnsOf(int inLength, int outLength);
+
     int inWidth_;
     int inHeight_;
     int outWidth_;
     int outHeight_;
-    std::vector<Shares> across_;
+    std::vector<Column> across_;
     std::vector<Shares> down_;
     std::vector<std::uint32_t> row_;  // one source row reduced to the output's width, 3 sums a pixel
     std::vector<std::uint64_t> sums_; // outWidth x outHeight x 3

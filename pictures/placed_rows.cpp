@@ -28,7 +28,12 @@ const PlacedRegion& PlacedRows::Begin(int width, int height) {
     }
     rowWidth_ = r.Width;
     rowCount_ = r.Height;
-    if (r.OutWidth == r.Width && r.OutHeight == r.Height) {
+    const bool scaled = r.OutWidth != r.Width || r.OutHeight != r.Height;
+    // Averaging holds a share of each source column and row (16 bytes each).
+    if (scaled && (r.Width > MaxScaledSide || r.Height > MaxScaledSide)) {
+        throw EScaledSideLimit();
+    }
+    if (!scaled) {
         if (StrideFor(r.Width) * static_cast<std::uint64_t>(r.Height) > MaxBmpPixelBytes) {
             throw EInvalidGraphic();
         }

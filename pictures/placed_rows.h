@@ -15,6 +15,10 @@
 
 namespace dithora {
 
+// The longest side of a part that is scaled: beyond what PNG (libpng's limit) and JPEG and GIF (their
+// 16-bit sizes) can hold, so only a BMP can claim more.
+inline constexpr int MaxScaledSide = 1'000'000;
+
 // The chooser's reason, carried out of the decoder to the loader.
 class EPlacementRefused : public std::runtime_error {
 public:

@@ -75,6 +75,12 @@ public:
     EInterlacedGifLimit() : ELimitExceeded("Interlaced GIF image is larger than 100 million pixels") {}
 };
 
+// A part to scale down longer than the loader averages.
+class EScaledSideLimit : public ELimitExceeded {
+public:
+    EScaledSideLimit() : ELimitExceeded("Picture is longer than 1000000 pixels on a side to scale") {}
+};
+
 // A progressive JPEG with more scans than the loader decodes.
 class EJpegScanLimit : public ELimitExceeded {
 public:

@@ -4,6 +4,7 @@
 #include "file_writing/escape.h"
 #include "cli/options.h"
 #include "cli_test_support.h"
+#include "picture_files.h"
 #include "tests/support/scratch_folder.h"
 
 #include <fcntl.h>
@@ -125,6 +126,78 @@ TEST_F(Bounds, AStreamOverTheLimitIsRefusedWithinAboutTheLimitsMemory) {
     constexpr long limitKiB = 300 * 1024;
 #endif
     EXPECT_LT(children.ru_maxrss, limitKiB) << "KiB";
+}
+
+// The peak resident memory of dithora-convert run with args, in KiB.
+long PeakKiBOf(const std::vector<std::string>& args, int& status) {
+    const std::string program = DITHORA_CONVERT_PATH;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(Bounds, ABatchOfPicturesHeldWholeWhileTheyDecodeSharesOneBudget) {
+    // Four 8000 x 8000 progressive JPEGs: each holds 192 MB of coefficients while it decodes, so
+    // decoded side by side they would take 770 MB; the workers share 320 MiB and take them in turn.
+    test::JpegSpec spec;
+    spec.Width = 8000;
+    spec.Height = 8000;
+    spec.Progressive = true;
+    spec.Quality = 30;
+    test::WriteJpegFile(Path("p0.jpg"), spec, [](int x, int y, int c) {
+        return static_cast<std::uint8_t>(c == 0 ? x / 32 : c == 1 ? y / 32 : 128);
+    });
+    std::vector<std::string> args{"-q", "--fit", "-o", Path("out")};
+    std::filesystem::create_directory(Path("out"));
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = Path("p" + std::to_string(i) + ".jpg");
+        if (i > 0) {
+            std::filesystem::copy_file(Path("p0.jpg"), name);
+        }
+        args.push_back(name);
+    }
+    int status = 0;
+    const long peakKiB = PeakKiBOf(args, status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(std::filesystem::exists(Path("out/p" + std::to_string(i) + ".asm"))) << i;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long limitKiB = 480 * 1024;
+#else
+    constexpr long limitKiB = 320 * 1024;
+#endif
+    EXPECT_LT(peakKiB, limitKiB) << "KiB";
+}
+
+TEST_F(Bounds, ALargeBaselinePictureIsFittedInAFewMegabytes) {
+    // 48 MP, read row by row at an eighth of its size: the memory is that of a small picture.
+    test::JpegSpec spec;
+    spec.Width = 8000;
+    spec.Height = 6000;
+    spec.Quality = 30;
+    test::WriteJpegFile(Path("big.jpg"), spec, [](int x, int y, int c) {
+        return static_cast<std::uint8_t>(c == 0 ? x / 32 : c == 1 ? y / 32 : 128);
+    });
+    WriteFile(Path("small.bmp"), "");
+    WriteBmp(Path("small.bmp"), MixedPicture(64, 32));
+    int status = 0;
+    const long bigKiB = PeakKiBOf({"-q", "--fit", "--dither", "floyd-steinberg", "-o", Path("big.asm"), Path("big.jpg")}, status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const long smallKiB = PeakKiBOf({"-q", "--fit", "-o", Path("small.asm"), Path("small.bmp")}, status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(bigKiB, smallKiB + 4 * 1024) << "KiB, against " << smallKiB << " for a small picture";
 }
 
 TEST_F(Bounds, PathsAreTakenAsTheSystemTakesThem) {

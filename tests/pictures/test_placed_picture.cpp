@@ -335,6 +335,27 @@ TEST(PlacedPicture, PicturesTooCostlyToHoldWholeAreRefusedFromTheirHeaders) {
     } catch (const ELimitExceeded& error) {
         EXPECT_STREQ(error.what(), "Interlaced GIF image is larger than 100 million pixels");
     }
+    // A BMP 2,000,000 pixels wide, to scale down: averaging would hold 32 MB of shares of its columns.
+    test::BmpSpec spec;
+    spec.Width = 2'000'000;
+    spec.Height = 2;
+    spec.BitCount = 1;
+    spec.ColorsUsed = 2;
+    test::Put(spec.Palette, 0, 4);
+    test::Put(spec.Palette, 0xFFFFFF, 4);
+    spec.Pixels.assign(2 * 250'000, 0x55);
+    const Bytes wide = test::MakeBmp(spec);
+    try {
+        LoadPlacedPictureFromBytes(wide, Always({0, 0, 2'000'000, 2, 240, 1}));
+        ADD_FAILURE() << "a picture 2,000,000 pixels wide was scaled";
+    } catch (const ELimitExceeded& error) {
+        EXPECT_STREQ(error.what(), "Picture is longer than 1000000 pixels on a side to scale");
+    }
+    // Its top-left part is taken all the same.
+    const TBitmap part = LoadPictureFromBytes(wide, 240, 128);
+    EXPECT_EQ(part.Width(), 240);
+    EXPECT_EQ(part.Height(), 2);
+
     // Without the interlace bit only the lines down to the part taken are read: this one has none.
     gif[gif.size() - 7] = 0;
     EXPECT_THROW(LoadPictureFromBytes(gif, 240, 128), EInvalidGraphic);
