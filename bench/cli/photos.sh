@@ -6,6 +6,7 @@
 #   GraphicsMagick  gm convert -size 480x256 in.jpg -resize 240x128 out.bmp   (-size: shrink on load)
 #   Pillow          Image.open, draft("RGB", (480, 256)), thumbnail((240, 128)), save as BMP
 #   libvips         vips thumbnail in.jpg out.bmp 240 --height 128
+#   floor (JPEG)    jpeg_floor: libjpeg-turbo alone decoding at 1/8 scale, rows discarded
 #
 # The photos are made here: 4000 x 3000 (12 MP) and 8000 x 6000 (48 MP) JPEGs, 4:2:0, quality 92, of a
 # picture with detail and noise (ImageMagick's plasma and Gaussian noise), and the 12 MP one as a PNG.
@@ -13,12 +14,16 @@
 # set of the process, measured by GNU time. A batch of eight 12 MP photos in one dithora-convert gives
 # the batch's peak.
 #
-# Usage: bench/cli/photos.sh [dithora-convert] [rounds]   (default build/dithora-convert, 9 rounds)
+# Usage: bench/cli/photos.sh [build folder] [rounds] [dithora-convert]
+#   (default build, 9 rounds, the build folder's dithora-convert; jpeg_floor from the build folder)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-ours=$(realpath "${1:-$root/build/dithora-convert}")
+build=$(realpath "${1:-$root/build}")
 rounds=${2:-9}
+ours=$(realpath "${3:-$build/dithora-convert}")
+floor="$build/bench/cli/jpeg_floor"
+[ -x "$floor" ] || cmake --build "$build" --target jpeg_floor >/dev/null
 for tool in convert gm vips /usr/bin/python3 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "photos.sh: $tool is missing" >&2; exit 1; }
 done
@@ -35,10 +40,10 @@ convert photo-4000x3000.jpg -define png:compression-level=6 photo-4000x3000.png
 mkdir batch
 for i in 1 2 3 4 5 6 7 8; do cp photo-4000x3000.jpg "batch/p$i.jpg"; done
 
-/usr/bin/python3 - "$ours" "$rounds" <<'PY'
+/usr/bin/python3 - "$ours" "$rounds" "$floor" <<'PY'
 import os, statistics, subprocess, sys, time
 
-ours, rounds = sys.argv[1], int(sys.argv[2])
+ours, rounds, floor = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 
 def pillow(path):
     return ["/usr/bin/python3", "-c",
@@ -46,7 +51,8 @@ def pillow(path):
             "im.thumbnail((240, 128)); im.save('pil.bmp')", path]
 
 def tools(path):
-    return {
+    extra = {"floor (JPEG)": [floor, path]} if path.endswith(".jpg") else {}
+    return extra | {
         "dithora-convert": [ours, "-q", "-l", "4", "--dither", "floyd-steinberg", "--fit", "-f", "bin", "-o", "x.bin", path],
         "GraphicsMagick": ["gm", "convert", "-size", "480x256", path, "-resize", "240x128", "gm.bmp"],
         "Pillow": pillow(path),
@@ -79,7 +85,7 @@ for path, megapixels in (("photo-4000x3000.jpg", 12), ("photo-8000x6000.jpg", 48
     for name, ratio in ratios.items():
         print(f"  {name}: {statistics.median(times[name]) * 1000:.1f} ms, peak {peaks[name] / 1024:.1f} MiB; "
               f"ours / theirs {ratio:.2f}x")
-    fastest = min(ratios, key=lambda n: statistics.median(times[n]))
+    fastest = min((n for n in ratios if not n.startswith("floor")), key=lambda n: statistics.median(times[n]))
     print(f"  against the fastest ({fastest}): {ratios[fastest]:.2f}x")
 
 batch = sorted(os.path.join("batch", f) for f in os.listdir("batch"))
