@@ -157,21 +157,18 @@ TEST_F(Bounds, ABatchOfPicturesHeldWholeWhileTheyDecodeSharesOneBudget) {
     test::WriteJpegFile(Path("p0.jpg"), spec, [](int x, int y, int c) {
         return static_cast<std::uint8_t>(c == 0 ? x / 32 : c == 1 ? y / 32 : 128);
     });
-    std::vector<std::string> args{"-q", "--fit", "-o", Path("out")};
+    std::vector<std::string> args{"-q", "--fit", "-o", Path("out"), Path("p0.jpg")};
     std::filesystem::create_directory(Path("out"));
-    for (int i = 0; i < 4; ++i) {
-        const std::string name = Path("p" + std::to_string(i) + ".jpg");
-        if (i > 0) {
-            std::filesystem::copy_file(Path("p0.jpg"), name);
-        }
-        args.push_back(name);
+    for (const char* copy : {"p1.jpg", "p2.jpg", "p3.jpg"}) {
+        std::filesystem::copy_file(Path("p0.jpg"), Path(copy));
+        args.push_back(Path(copy));
     }
     int status = 0;
     const long peakKiB = PeakKiBOf(args, status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(std::filesystem::exists(Path("out/p" + std::to_string(i) + ".asm"))) << i;
+    for (const char* output : {"out/p0.asm", "out/p1.asm", "out/p2.asm", "out/p3.asm"}) {
+        EXPECT_TRUE(std::filesystem::exists(Path(output))) << output;
     }
 #if defined(__SANITIZE_ADDRESS__)
     constexpr long limitKiB = 480 * 1024;
