@@ -813,9 +813,10 @@ std::string HelpText() {
     return R"(Usage: dithora-convert [options] INPUT...
        dithora-convert --unpack --levels L --width W --height H [--compress C] [-o PICTURE] INPUT.bin...
        dithora-convert --sprite WxH [--mask] [--dedup | --tilemap] [options] SHEET...
-Converts pictures (BMP, PNG, JPEG or GIF; larger than 240 x 128 they are cut to the top-left part) into
-2, 4 or 8 gray levels and writes their one-bit layers as assembler text or binary data. An INPUT of
-"-" is standard input (with --output); pipes and terminals are read once, up to 256 MiB.
+Converts pictures (BMP, PNG, JPEG or GIF; larger than the screen, 240 x 128 unless --screen says, they
+are cut to the top-left part, or placed by --crop, --fit or --fill) into 2, 4 or 8 gray levels and
+writes their one-bit layers as assembler text or binary data. An INPUT of "-" is standard input (with
+--output); pipes and terminals are read once, up to 256 MiB.
 Paths are taken as the system takes them: "link/.." is the folder above the link's target.
 
   -o, --output PATH      output file, or a folder for several inputs; "-" is standard output
