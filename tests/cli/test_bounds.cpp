@@ -171,7 +171,8 @@ TEST_F(Bounds, ABatchOfPicturesHeldWholeWhileTheyDecodeSharesOneBudget) {
         EXPECT_TRUE(std::filesystem::exists(Path(output))) << output;
     }
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr long limitKiB = 480 * 1024;
+    // AddressSanitizer keeps up to 256 MiB of freed memory aside (its quarantine), resident.
+    constexpr long limitKiB = 640 * 1024;
 #else
     constexpr long limitKiB = 320 * 1024;
 #endif
