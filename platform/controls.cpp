@@ -98,6 +98,9 @@ bool TControl::Visible() const {
 void TControl::SetVisible(bool visible) {
     widget_->setVisible(visible);
 }
+void TControl::SetTabStop(bool tabStop) {
+    widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
 void TControl::SetFont(const TFont& font) {
     widget_->setFont(ToQFont(font));
 }

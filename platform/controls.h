@@ -63,6 +63,8 @@ public:
     void SetFont(const TFont& font);
     void SetTabOrder(int tabOrder) { tabOrder_ = tabOrder; }
     int TabOrder() const { return tabOrder_; }
+    // false: Tab passes the control by; a click or its access key still reaches it.
+    void SetTabStop(bool tabStop);
 
     // Paints the control now, not at the next idle moment.
     void Repaint();

@@ -86,6 +86,14 @@ TExportForm::TExportForm(TApplication& application) : TForm(application) {
     RLEcompressedCheckbox->SetBounds(16, 168, 113, 25);
     RLEcompressedCheckbox->SetChecked(false);
 
+    // In the room between the RLE box and the "ASM format" group.
+    Zx0CompressedCheckbox = new TCheckBox(this);
+    Zx0CompressedCheckbox->Name = "Zx0CompressedCheckbox";
+    Zx0CompressedCheckbox->SetCaption("&ZX0");
+    Zx0CompressedCheckbox->SetBounds(134, 168, 66, 25);
+    Zx0CompressedCheckbox->SetChecked(false);
+    Zx0CompressedCheckbox->SetTabStop(false);
+
     Button1 = new TButton(this);
     Button1->Name = "Button1";
     Button1->SetCaption("Ok");
@@ -111,6 +119,7 @@ TExportForm::TExportForm(TApplication& application) : TForm(application) {
 
     RadioGroupExportOptions->OnClick = [this] { RadioGroupExportOptionsClick(); };
     RLEcompressedCheckbox->OnClick = [this] { RLEcompressedCheckboxClick(); };
+    Zx0CompressedCheckbox->OnClick = [this] { Zx0CompressedCheckboxClick(); };
     Button1->OnClick = [this] { Button1Click(); };
     Button2->OnClick = [this] { Button2Click(); };
 }
@@ -130,6 +139,17 @@ void TExportForm::FitFont(const TFont& designed) {
 
 void TExportForm::RLEcompressedCheckboxClick() {
     Form1->RleCompressed = !Form1->RleCompressed;
+    // One compression at a time; unticking the other box runs its own handler.
+    if (RLEcompressedCheckbox->Checked() && Zx0CompressedCheckbox->Checked()) {
+        Zx0CompressedCheckbox->SetChecked(false);
+    }
+}
+
+void TExportForm::Zx0CompressedCheckboxClick() {
+    Form1->Zx0Compressed = Zx0CompressedCheckbox->Checked();
+    if (Form1->Zx0Compressed && RLEcompressedCheckbox->Checked()) {
+        RLEcompressedCheckbox->SetChecked(false);
+    }
 }
 
 void TExportForm::RadioGroupExportOptionsClick() {
@@ -185,6 +205,7 @@ DesktopExport TExportForm::CurrentExport() const {
                        AsmDialectOf(RadioGroupAsmFormat->ItemIndex()),
                        std::max(1, Form1->DestinationImage->Width() / 8)};
     desktop.Rle = Form1->RleCompressed;
+    desktop.Zx0 = Form1->Zx0Compressed;
     desktop.Settings = OptionsForm->Settings;
     const TExportTarget target = desktop.Choices.ExportTarget;
     const std::string extension(target == TargetBinaryFile ? texts::BinaryDefaultExt

@@ -20,6 +20,9 @@ public:
     TRadioGroup* RadioGroupExportOptions;
     TRadioGroup* RadioGroupAsmFormat;
     TCheckBox* RLEcompressedCheckbox;
+    // ZX0 instead of RLE, beside the RLE box; ticking either unticks the other. Outside the designed
+    // tab order: reached by a click or Alt+Z.
+    TCheckBox* Zx0CompressedCheckbox;
     TButton* Button1;
     TButton* Button2;
     TSaveDialog* ExportSaveDialog;
@@ -27,6 +30,7 @@ public:
     std::unique_ptr<TExportOptionsForm> OptionsForm;
 
     void RLEcompressedCheckboxClick();
+    void Zx0CompressedCheckboxClick();
     void RadioGroupExportOptionsClick();
     void Button1Click();
     void Button2Click();

@@ -136,7 +136,9 @@ std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
     if (IsTextTarget(target) && !c && desktop.Choices.AsmDialect != DialectZ80) {
         add({"-d", "68k"});
     }
-    if (desktop.Rle) {
+    if (desktop.Zx0) {
+        add({"--compress", "zx0"});
+    } else if (desktop.Rle) {
         add({"-r"});
     }
     const ExportContext context{target, SymbolOf(desktop.Settings, target, desktop.PicturePath)};

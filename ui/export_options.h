@@ -73,6 +73,8 @@ struct DesktopExport {
     bool Inverted = false;
     ExportChoices Choices;
     bool Rle = false;
+    // ZX0 streams; the export then ignores Rle.
+    bool Zx0 = false;
     ExportSettings Settings;
     // The file a file target writes; ignored for the clipboard, whose text goes to standard output.
     std::string OutputPath;

@@ -44,6 +44,7 @@ struct CopyCase {
     bool Rle;
     ExportSettings Settings;
     const char* Expected; // the command after the program's name, with PICTURE and OUT for the paths
+    bool Zx0 = false;     // the ZX0 box ticked after the RLE box
 };
 
 // Sets the main window's and the dialogs' choices as the case gives them.
@@ -51,6 +52,7 @@ void Choose(const CopyCase& c) {
     ExportForm->RadioGroupExportOptions->SetItemIndex(c.Target);
     ExportForm->RadioGroupAsmFormat->SetItemIndex(c.Dialect);
     ExportForm->RLEcompressedCheckbox->SetChecked(c.Rle);
+    ExportForm->Zx0CompressedCheckbox->SetChecked(c.Zx0);
     ExportForm->OptionsForm->Settings = c.Settings;
 }
 
@@ -84,6 +86,12 @@ TEST_F(CommandLineCopyTest, CopiedCommandRunForRealMakesTheDesktopsExport) {
         {"C source", 0, 0, true, c, "-f c -r --symbol logo --bit-order lsb -o OUT -- PICTURE"},
         {"binary", 2, 0, true, layout, "-r --bit-order lsb --row-pad -o OUT -- PICTURE"},
         {"clipboard", 1, 0, false, {}, "-f clip -o - -- PICTURE"},
+        {"ZX0 text", 0, 1, true, named,
+         "-d 68k --compress zx0 --symbol my_pic --final-newline -o OUT -- PICTURE", true},
+        {"ZX0 binary", 2, 0, false, layout, "--compress zx0 --bit-order lsb --row-pad -o OUT -- PICTURE",
+         true},
+        {"ZX0 clipboard C", 1, 0, false, c,
+         "-f c --compress zx0 --symbol logo --bit-order lsb -o - -- PICTURE", true},
     };
     for (const CopyCase& copy : cases) {
         SCOPED_TRACE(copy.Name);

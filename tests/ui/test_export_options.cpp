@@ -62,14 +62,16 @@ void ChooseOptions(FakeDialogs& dialogs, const std::string& words) {
 }
 
 // File, Export with the export dialog's own choices; path answers the save dialog.
-void ExportWith(FakeDialogs& dialogs, int target, int dialect, bool rle, const std::string& path) {
+void ExportWith(FakeDialogs& dialogs, int target, int dialect, bool rle, const std::string& path,
+                bool zx0 = false) {
     if (target != 1) {
         dialogs.SaveAnswers.push_back(FileDialogResult{path, 1});
     }
-    dialogs.ModalScripts.push_back([target, dialect, rle](TForm&) {
+    dialogs.ModalScripts.push_back([target, dialect, rle, zx0](TForm&) {
         ExportForm->RadioGroupExportOptions->SetItemIndex(target);
         ExportForm->RadioGroupAsmFormat->SetItemIndex(dialect);
         ExportForm->RLEcompressedCheckbox->SetChecked(rle);
+        ExportForm->Zx0CompressedCheckbox->SetChecked(zx0);
         ExportForm->Button1->Click();
     });
     Form1->Export1->Click();
@@ -197,6 +199,7 @@ struct ByteCase {
     std::string Options;   // as Parse reads them
     std::string Extension; // the file's, for the file targets
     std::vector<std::string> CommandLine;
+    bool Zx0 = false; // the ZX0 box ticked (after the RLE box)
 };
 
 TEST_F(ExportOptionsTest, EveryChoiceGivesTheBytesOfTheCommandLine) {
@@ -258,6 +261,36 @@ TEST_F(ExportOptionsTest, EveryChoiceGivesTheBytesOfTheCommandLine) {
          {"-r", "--bit-order", "lsb", "--row-pad"}},
         // The text targets' choices have no meaning for binary data and change nothing.
         {"binary with text choices", 2, 2, 0, false, "name c nl", ".bin", {"-l", "2"}},
+        {"ZX0 text, named",
+         4,
+         0,
+         0,
+         false,
+         "name",
+         ".asm",
+         {"--compress", "zx0", "--symbol", "my_picture_1"},
+         true},
+        // Ticking ZX0 unticks RLE: the export is ZX0 alone.
+        {"ZX0 over RLE, 68k, 8 levels",
+         8,
+         0,
+         1,
+         true,
+         "lsb",
+         ".asm",
+         {"-l", "8", "-d", "68k", "--compress", "zx0", "--bit-order", "lsb"},
+         true},
+        {"ZX0 C source, padded",
+         2,
+         0,
+         0,
+         false,
+         "c pad",
+         ".c",
+         {"-l", "2", "-f", "c", "--compress", "zx0", "--symbol", "my_picture_1", "--row-pad"},
+         true},
+        {"ZX0 clipboard", 4, 1, 0, false, "", "", {"-f", "clip", "--compress", "zx0"}, true},
+        {"ZX0 binary", 8, 2, 0, false, "pad", ".bin", {"-l", "8", "--compress", "zx0", "--row-pad"}, true},
     };
     for (const ByteCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -269,7 +302,7 @@ TEST_F(ExportOptionsTest, EveryChoiceGivesTheBytesOfTheCommandLine) {
         const std::string desktopPath =
             PathOf(std::string("desktop") + (c.Extension.empty() ? ".txt" : c.Extension));
         dialogs.Clipboard.reset();
-        ExportWith(dialogs, c.Target, c.Dialect, c.Rle, desktopPath);
+        ExportWith(dialogs, c.Target, c.Dialect, c.Rle, desktopPath, c.Zx0);
         ASSERT_FALSE(dialogs.Messages.empty());
         ASSERT_NE(dialogs.Messages.back().Caption, "Oops!") << dialogs.Messages.back().Text;
         const std::string desktop = c.Target == 1 ? dialogs.Clipboard.value_or("") : ReadFile(desktopPath);
