@@ -201,6 +201,7 @@ DesktopExport TExportForm::CurrentExport() const {
     desktop.ColorCount = Form1->ColorCount;
     desktop.Dither = Form1->DitherMode;
     desktop.Inverted = Form1->Inverted;
+    desktop.Placed = Form1->AppliedPlacement();
     desktop.Choices = {ExportTargetOf(RadioGroupExportOptions->ItemIndex()).value_or(TargetTextFile),
                        AsmDialectOf(RadioGroupAsmFormat->ItemIndex()),
                        std::max(1, Form1->DestinationImage->Width() / 8)};

@@ -2,6 +2,7 @@
 
 #include "export/c_writer.h"
 #include "export/data_names.h"
+#include "ui/picture_placing.h"
 
 #include <filesystem>
 
@@ -120,6 +121,8 @@ std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
     if (desktop.Inverted) {
         add({"--invert"});
     }
+    const std::vector<std::string> placement = PlacementArguments(desktop.Placed);
+    args.insert(args.end(), placement.begin(), placement.end());
     const TExportTarget target = desktop.Choices.ExportTarget;
     const bool c = IsTextTarget(target) && desktop.Settings.CSource;
     // The command line takes the format from the output's name unless told: .bin binary, else asm.

@@ -5,6 +5,7 @@
 // choice is one field of ExportSettings and one entry of ExportOptionTable.
 
 #include "core/dither.h"
+#include "core/placement.h"
 #include "export/export_command.h"
 
 #include <functional>
@@ -71,6 +72,8 @@ struct DesktopExport {
     int ColorCount = 4;
     TDitherMode Dither = TDitherMode::None;
     bool Inverted = false;
+    // How the picture was placed on the screen (as applied to this picture).
+    Placement Placed;
     ExportChoices Choices;
     bool Rle = false;
     // ZX0 streams; the export then ignores Rle.

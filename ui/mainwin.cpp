@@ -4,6 +4,8 @@
 #include "pictures/vcl_errors.h"
 #include "platform/clipboard.h"
 #include "ui/ExportWin.h"
+#include "ui/PlaceWin.h"
+#include "ui/ScreenSizeWin.h"
 #include "ui/bigbox.h"
 #include "ui/load_failure.h"
 #include "ui/startup_picture.h"
@@ -60,6 +62,17 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     }
     None1->SetChecked(true);
     Invert1 = Image1->Add("Invert");
+    Screen1 = Image1->Add("Screen");
+    Screen96x641 = Screen1->Add("96 x 64");
+    Screen128x641 = Screen1->Add("128 x 64");
+    Screen160x1001 = Screen1->Add("160 x 100");
+    Screen240x1281 = Screen1->Add("240 x 128");
+    ScreenCustom1 = Screen1->Add("Custom...");
+    for (TMenuItem* item : {Screen96x641, Screen128x641, Screen160x1001, Screen240x1281, ScreenCustom1}) {
+        item->SetRadioItem(true);
+    }
+    Screen240x1281->SetChecked(true);
+    PlacePicture1 = Image1->Add("Place picture...");
     SetMenu(Menu);
     SetClientSize(565, 311);
 
@@ -172,6 +185,12 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Atkinson1->OnClick = [this] { Atkinson1Click(); };
     Directbinarysearch1->OnClick = [this] { Directbinarysearch1Click(); };
     Invert1->OnClick = [this] { Invert1Click(); };
+    Screen96x641->OnClick = [this] { ChooseScreen({96, 64}); };
+    Screen128x641->OnClick = [this] { ChooseScreen({128, 64}); };
+    Screen160x1001->OnClick = [this] { ChooseScreen({160, 100}); };
+    Screen240x1281->OnClick = [this] { ChooseScreen({240, 128}); };
+    ScreenCustom1->OnClick = [this] { ScreenCustom1Click(); };
+    PlacePicture1->OnClick = [this] { PlacePicture1Click(); };
     MagGlassImage->OnClick = [this] { MagClick(); };
     OnDropFile = [this](const std::string& path) { FormDropFile(path); };
     ScrollBarBright->OnChange = [this] { ScrollBarBrightChange(); };
@@ -212,21 +231,81 @@ void TForm1::OpenPicture(const std::string& path) {
         throw ENotARegularFile(path);
     }
     // Loaded beside the current picture, which stays untouched if loading or admission fails.
-    TBitmap candidate;
+    std::optional<PlacedOpen> placed = LoadPlaced(path);
+    if (!placed) {
+        return;
+    }
+    if (ShowPlaced(*placed, path)) {
+        SetCaption(PictureCaption(path));
+    }
+}
+
+std::optional<PlacedOpen> TForm1::LoadPlaced(const std::string& path) {
     try {
-        candidate = LoadPicture(path, MaxImageWidth, MaxImageHeight);
+        return OpenPlaced(path, ChosenPlacement);
     } catch (const std::exception& failure) {
         // The loader's message first, as the error box has always shown it; then the file and why.
         Application().ShowException(failure, LoadFailureReason(path, failure));
-        return;
+        return std::nullopt;
     }
+}
+
+bool TForm1::ShowPlaced(PlacedOpen& placed, const std::string& path) {
     const std::string previousPath = picturePath_;
+    const Placement previousPlacement = appliedPlacement_;
     picturePath_ = path;
-    if (!ApplyNewImage(candidate)) {
+    appliedPlacement_ = placed.Applied;
+    placed.Picture.SetFileSize(placed.SourceWidth, placed.SourceHeight);
+    if (!ApplyNewImage(placed.Picture)) {
         picturePath_ = previousPath;
-        return;
+        appliedPlacement_ = previousPlacement;
+        return false;
     }
-    SetCaption(PictureCaption(path));
+    return true;
+}
+
+void TForm1::ChooseScreen(const ScreenSize& screen) {
+    Placement placement = ChosenPlacement;
+    placement.Screen = screen;
+    ChoosePlacement(placement);
+}
+
+void TForm1::ChoosePlacement(const Placement& placement) {
+    ChosenPlacement = placement;
+    CheckScreenItem();
+    std::optional<PlacedOpen> placed = LoadPlaced(ShownPicturePath());
+    if (placed) {
+        ShowPlaced(*placed, picturePath_);
+    }
+}
+
+void TForm1::CheckScreenItem() {
+    const std::vector<std::pair<TMenuItem*, ScreenSize>> sizes = {{Screen96x641, {96, 64}},
+                                                                  {Screen128x641, {128, 64}},
+                                                                  {Screen160x1001, {160, 100}},
+                                                                  {Screen240x1281, {240, 128}}};
+    bool named = false;
+    for (const auto& [item, size] : sizes) {
+        item->SetChecked(size == ChosenPlacement.Screen);
+        named = named || size == ChosenPlacement.Screen;
+    }
+    ScreenCustom1->SetChecked(!named);
+}
+
+void TForm1::ScreenCustom1Click() {
+    if (const std::optional<ScreenSize> screen = AskScreenSize(Application(), ChosenPlacement.Screen)) {
+        ChooseScreen(*screen);
+    } else {
+        // The menu ticked the item on the click; the marks go back to the screen kept.
+        CheckScreenItem();
+    }
+}
+
+void TForm1::PlacePicture1Click() {
+    if (const std::optional<Placement> placement =
+            AskPlacement(Application(), ShownPicturePath(), ChosenPlacement)) {
+        ChoosePlacement(*placement);
+    }
 }
 
 void TForm1::Export1Click() {
@@ -362,7 +441,8 @@ void TForm1::LoadStartupPicture(TForm2& previewWindow) {
 
 void TForm1::ShowAdmittedPicture(TForm2& previewWindow, TMagnifierPlace magnifier) {
     DH_StatusBar->SetPanelText(0, StatusText());
-    DH_StatusBar->SetPanelText(1, ProgramStatusText(loadedWidth_, loadedHeight_, ImageWidth, ImageHeight));
+    DH_StatusBar->SetPanelText(
+        1, ProgramStatusText(loadedWidth_, loadedHeight_, ImageWidth, ImageHeight, appliedPlacement_));
     ResizeResultBitmaps();
     SourceImage->SetWidth(ImageWidth);
     SourceImage->SetHeight(ImageHeight);
@@ -393,11 +473,12 @@ void TForm1::RepaintViews(TForm2& previewWindow) {
     previewWindow.BigImagePreview->Repaint();
 }
 
-std::string ProgramStatusText(int loadedWidth, int loadedHeight, int width, int height) {
+std::string ProgramStatusText(int loadedWidth, int loadedHeight, int width, int height,
+                              const Placement& applied) {
     std::string text(ProgramNameText);
-    if (loadedWidth != width || loadedHeight != height) {
-        text += "  -  picture " + SizeText(loadedWidth, loadedHeight) + ", cut to its top-left " +
-                SizeText(width, height);
+    if (const std::string placed = PlacementText(loadedWidth, loadedHeight, applied, width, height);
+        !placed.empty()) {
+        text += "  -  " + placed;
     }
     return text;
 }

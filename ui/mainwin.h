@@ -4,6 +4,7 @@
 // export and the other windows reach LevelData and the picture size through Form1.
 
 #include "core/conversion_state.h"
+#include "core/placement.h"
 #include "pictures/picture_loader.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
@@ -13,6 +14,7 @@
 #include "platform/scroll_bar.h"
 #include "platform/status_bar.h"
 #include "platform/std_controls.h"
+#include "ui/picture_placing.h"
 
 #include <optional>
 #include <string>
@@ -73,6 +75,20 @@ public:
     TMenuItem* Directbinarysearch1;
     // Image, Invert: white and black swap (Inverted); checked while it is on.
     TMenuItem* Invert1;
+    // Image, Screen: the screen the picture is cut or fitted to, one of the calculators' or a custom
+    // size; exactly one checked.
+    TMenuItem* Screen1;
+    TMenuItem* Screen96x641;
+    TMenuItem* Screen128x641;
+    TMenuItem* Screen160x1001;
+    TMenuItem* Screen240x1281;
+    TMenuItem* ScreenCustom1;
+    // Image, Place picture...: the part of the picture taken and how it is scaled onto the screen.
+    TMenuItem* PlacePicture1;
+
+    // How every picture is placed on the screen, the start-up picture too; the designed top-left part
+    // of 240 x 128 at first.
+    Placement ChosenPlacement;
 
     void FormCreate();
     void Open1Click();
@@ -91,6 +107,12 @@ public:
     void Atkinson1Click();
     void Directbinarysearch1Click();
     void Invert1Click();
+    void ScreenCustom1Click();
+    void PlacePicture1Click();
+    // Takes a new screen or placement and places the picture shown again from its file; brightness,
+    // contrast and mode stay. A file that can't be read again is reported and the picture stays.
+    void ChooseScreen(const ScreenSize& screen);
+    void ChoosePlacement(const Placement& placement);
     void MagClick();
     void FormDropFile(const std::string& path);
 
@@ -116,6 +138,8 @@ public:
     // The picture file opened last (File, Open..., a drop, the command line); empty while the start-up
     // picture is shown.
     const std::string& PicturePath() const { return picturePath_; }
+    // ChosenPlacement as applied to the picture shown (a chosen part cut to it).
+    const Placement& AppliedPlacement() const { return appliedPlacement_; }
     // The start-up picture's file, or the one opened last.
     const std::string& ShownPicturePath() const { return picturePath_.empty() ? startupPath_ : picturePath_; }
 
@@ -134,18 +158,27 @@ private:
     void RepaintViews(TForm2& previewWindow);
     // The value labels follow the sliders.
     void ShowSliderValues();
+    // The picture file placed with ChosenPlacement, or nothing after showing why it can't be loaded.
+    std::optional<PlacedOpen> LoadPlaced(const std::string& path);
+    // Admits a placed picture as the one shown from path (empty: the start-up picture's).
+    bool ShowPlaced(PlacedOpen& placed, const std::string& path);
+    // The screen items' check marks follow ChosenPlacement.Screen.
+    void CheckScreenItem();
 
     std::string picturePath_;
     std::string startupPath_;
     // The size of the picture in its file, before the loader and admission cut it.
     int loadedWidth_ = 0;
     int loadedHeight_ = 0;
+    // The placement as applied to the picture shown.
+    Placement appliedPlacement_;
 };
 
-// The status bar's second panel: the program's name, then what admission did to a larger picture
-// ("Dithora v1.1  -  picture 4000 x 2133, cut to its top-left 240 x 128"). The first panel shows the
-// size as admitted.
-std::string ProgramStatusText(int loadedWidth, int loadedHeight, int width, int height);
+// The status bar's second panel: the program's name, then what placing did to the picture
+// ("Dithora v1.1  -  picture 4000 x 2133, cut to its top-left 240 x 128", "... fitted to 240 x 128").
+// The first panel shows the size as admitted.
+std::string ProgramStatusText(int loadedWidth, int loadedHeight, int width, int height,
+                              const Placement& applied = {});
 // The main window's caption for a picture file: "name.png - Dithora".
 std::string PictureCaption(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include "tests/support/shell.h"
 #include "ui/export_options.h"
 
 #include <cstdio>
@@ -13,18 +14,9 @@ using CommandLineCopyTest = UiTest;
 
 // What sh makes of a command: its standard output.
 std::string ShellOutput(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "popen failed";
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, got);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return out;
+    const ShellResult result = RunInShell(command);
+    EXPECT_TRUE(result.Ok) << command;
+    return result.Output;
 }
 
 TEST(ShellQuoting, ShellReadsEveryArgumentBackUnchanged) {

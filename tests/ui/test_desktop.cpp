@@ -107,8 +107,8 @@ TEST_F(CommandLinePictureTest, PipesAndDevicesAreRefusedRatherThanWaitedOn) {
         app->QuitAfterFirstShow = true;
         EXPECT_EQ(RunProgram(*app, path), 0);
         EXPECT_EQ(dialogs.Errors,
-                  (std::vector<Shown>{{"Cannot open file " + path + " (a pipe or device, not a regular file)",
-                                       "Dithora"}}));
+                  (std::vector<Shown>{
+                      {"Cannot open file " + path + " (a pipe or device, not a regular file)", "Dithora"}}));
         EXPECT_EQ(Form1->DH_StatusBar->PanelText(0), "128 x 64");
         Form1->Close();
     }
