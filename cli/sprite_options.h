@@ -5,6 +5,7 @@
 #include "core/sprite_sheet.h"
 #include "export/sprite_export.h"
 #include "export/sprite_layout.h"
+#include "export/sprite_spelling.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,12 +32,8 @@ struct SpriteOptions {
     friend bool operator==(const SpriteOptions&, const SpriteOptions&) = default;
 };
 
-// "WxH", each a whole number from 1; nothing for anything else.
-std::optional<std::pair<int, int>> ParseCellSize(std::string_view text);
 // "RRGGBB", six hex digits.
 std::optional<std::uint32_t> ParseColour(std::string_view text);
-// "mask,1,2": names separated by commas, each mask or a layer number 1 to 3, none twice.
-std::optional<std::vector<int>> ParsePlanes(std::string_view text);
 
 // The layout the sprites are written in: the planes given or the default ones, with the bit order.
 SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder order);

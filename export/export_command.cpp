@@ -197,6 +197,38 @@ UserMessage SuccessMessage(const TConversionState& state, const ExportChoices& c
     return SuccessMessage(PictureOf(state), choices, product, path);
 }
 
+namespace {
+
+// The save dialog for a file target, with its filter and extension.
+std::optional<std::string> AskForFile(ExportHost& host, TExportTarget target, bool cSource) {
+    const bool text = target == TargetTextFile;
+    const bool c = text && cSource;
+    return host.RunSaveDialog(std::string(c      ? texts::CFilter
+                                          : text ? texts::AsmFilter
+                                                 : texts::BinaryFilter),
+                              std::string(c      ? texts::CDefaultExt
+                                          : text ? texts::AsmDefaultExt
+                                                 : texts::BinaryDefaultExt));
+}
+
+// Writes the file (file_writer.h); on failure shows why, with the system's reason, and gives false.
+bool WriteOrReport(ExportHost& host, const std::string& path, const std::string& data) {
+    const FileWriteStatus status = WriteFileSafely(path, data);
+    if (const auto failure = FileWriteFailureText(status.Result, path)) {
+        std::string reason;
+        if (status.SystemError != 0) {
+            reason = '(';
+            reason += std::strerror(status.SystemError);
+            reason += ')';
+        }
+        host.ShowFailure({*failure, std::string(texts::OopsCaption)}, reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host,
                         const DataChoices& data) {
     if (!IsKnownTarget(choices.ExportTarget)) {
@@ -209,30 +241,36 @@ ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choic
         return ExportOutcome::Exported;
     }
 
-    const bool text = choices.ExportTarget == TargetTextFile;
-    const bool c = text && data.CSource;
-    const std::optional<std::string> path = host.RunSaveDialog(std::string(c      ? texts::CFilter
-                                                                           : text ? texts::AsmFilter
-                                                                                  : texts::BinaryFilter),
-                                                               std::string(c      ? texts::CDefaultExt
-                                                                           : text ? texts::AsmDefaultExt
-                                                                                  : texts::BinaryDefaultExt));
+    const std::optional<std::string> path = AskForFile(host, choices.ExportTarget, data.CSource);
     if (!path) {
         return ExportOutcome::NothingDone;
     }
     const ExportProduct product = BuildExport(picture, choices, data);
-    const FileWriteStatus status = WriteFileSafely(*path, product.Data);
-    if (const auto failure = FileWriteFailureText(status.Result, *path)) {
-        std::string reason;
-        if (status.SystemError != 0) {
-            reason = '(';
-            reason += std::strerror(status.SystemError);
-            reason += ')';
-        }
-        host.ShowFailure({*failure, std::string(texts::OopsCaption)}, reason);
+    if (!WriteOrReport(host, *path, product.Data)) {
         return ExportOutcome::Failed;
     }
     host.ShowMessage(SuccessMessage(picture, choices, product, *path));
+    return ExportOutcome::Exported;
+}
+
+ExportOutcome DeliverExport(const std::string& data, TExportTarget target, bool cSource, ExportHost& host,
+                            const std::function<UserMessage(const std::string& path)>& success) {
+    if (!IsKnownTarget(target)) {
+        return ExportOutcome::NothingDone;
+    }
+    if (target == TargetClipboard) {
+        host.SetClipboardText(data); // may throw: then no message
+        host.ShowMessage(success({}));
+        return ExportOutcome::Exported;
+    }
+    const std::optional<std::string> path = AskForFile(host, target, cSource);
+    if (!path) {
+        return ExportOutcome::NothingDone;
+    }
+    if (!WriteOrReport(host, *path, data)) {
+        return ExportOutcome::Failed;
+    }
+    host.ShowMessage(success(*path));
     return ExportOutcome::Exported;
 }
 

@@ -9,6 +9,7 @@
 #include "export/export_target.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -116,5 +117,11 @@ enum class ExportOutcome {
 ExportOutcome RunExport(const ExportPicture& picture, const ExportChoices& choices, ExportHost& host,
                         const DataChoices& data = {});
 ExportOutcome RunExport(const TConversionState& state, const ExportChoices& choices, ExportHost& host);
+
+// Hands data built elsewhere (sprites) to the target as RunExport hands its own: the clipboard, or
+// the file the save dialog names (a C source's filter when cSource), written the same way and with the
+// same failure messages; then the message success makes for the path (empty for the clipboard).
+ExportOutcome DeliverExport(const std::string& data, TExportTarget target, bool cSource, ExportHost& host,
+                            const std::function<UserMessage(const std::string& path)>& success);
 
 } // namespace dithora

@@ -2,12 +2,17 @@
 
 #include "export/export_command.h"
 #include "export/export_texts.h"
+#include "file_writing/escape.h"
 #include "platform/clipboard.h"
+#include "ui/desktop_sprites.h"
+#include "ui/load_failure.h"
 #include "ui/mainwin.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <variant>
 
 namespace dithora {
 
@@ -171,8 +176,44 @@ void TExportForm::Button1Click() {
         Application().MessageBox(*refusal, "Oops!");
         return;
     }
+    if (const auto refusal = SpriteRefusal(settings, *target, Form1->RleCompressed || Form1->Zx0Compressed,
+                                           Form1->ColorCount)) {
+        Application().MessageBox(*refusal, "Oops!");
+        return;
+    }
     DialogExportHost host(*this, Application());
+    if (settings.Sprites()) {
+        ExportSprites(*target, choices.AsmDialect, host);
+        return;
+    }
     RunExport(PictureOf(*Form1), choices, host, DataChoicesOf(settings, *target, picture));
+}
+
+void TExportForm::ExportSprites(TExportTarget target, TAsmDialect dialect, ExportHost& host) {
+    const std::string& picture = Form1->ShownPicturePath();
+    SheetSettings conversion;
+    conversion.ColorCount = Form1->ColorCount;
+    conversion.DitherMode = Form1->DitherMode;
+    conversion.Inverted = Form1->Inverted;
+    conversion.Brightness = Form1->ScrollBarBright->Position();
+    conversion.Contrast = Form1->ScrollBarContrast->Position();
+    std::variant<BuiltSprites, std::string> built;
+    try {
+        built = BuildSprites(picture, OptionsForm->Settings, target, dialect, conversion);
+    } catch (const std::exception& failure) {
+        Application().ShowException(failure, LoadFailureReason(picture, failure));
+        return;
+    }
+    if (const auto* problem = std::get_if<std::string>(&built)) {
+        Application().MessageBox(
+            Escaped(std::filesystem::path(picture).filename().string()) + ": " + *problem, "Oops!");
+        return;
+    }
+    const BuiltSprites& sprites = std::get<BuiltSprites>(built);
+    DeliverExport(
+        sprites.Data, target, OptionsForm->Settings.CSource, host, [&sprites](const std::string& path) {
+            return UserMessage{SpriteSuccessText(path, sprites.Count), std::string(texts::CompletedCaption)};
+        });
 }
 
 std::string TExportForm::SuggestedSaveName(const std::string& defaultExt) const {

@@ -51,6 +51,8 @@ public:
 
 private:
     friend class DialogExportHost;
+    // The export as sprites of the picture file read whole (the export options' sprite cells).
+    void ExportSprites(TExportTarget target, TAsmDialect dialect, ExportHost& host);
     // The picture file the save dialog's name was chosen for.
     std::string namedFor_;
 };

@@ -1,7 +1,11 @@
 #include "ui/export_options.h"
 
+#include "core/sprite_sheet.h"
 #include "export/c_writer.h"
 #include "export/data_names.h"
+#include "export/sprite_layout.h"
+#include "export/sprite_spelling.h"
+#include "file_writing/escape.h"
 #include "ui/picture_placing.h"
 
 #include <filesystem>
@@ -37,6 +41,32 @@ ExportOption FlagOption(std::string name, std::string caption, bool ExportSettin
             }};
 }
 
+// A check box of the sprite choices: its arguments only for sprites.
+ExportOption SpriteFlagOption(std::string name, std::string caption, bool ExportSettings::*flag,
+                              std::vector<std::string> arguments) {
+    ExportOption option = FlagOption(std::move(name), std::move(caption), flag, std::move(arguments), false);
+    option.Arguments = [arguments = option.Arguments](const ExportSettings& settings,
+                                                      const ExportContext& context) {
+        return settings.Sprites() ? arguments(settings, context) : std::vector<std::string>{};
+    };
+    return option;
+}
+
+// A text box of the sprite choices, given on the command line as option and text when not empty.
+ExportOption SpriteTextOption(std::string name, std::string caption, std::string ExportSettings::*field,
+                              std::string argument) {
+    return {std::move(name),
+            std::move(caption),
+            OptionControl::Edit,
+            [field](const ExportSettings& settings) { return OptionValue(settings.*field); },
+            [field](ExportSettings& settings, const OptionValue& value) { settings.*field = Text(value); },
+            [field, argument](const ExportSettings& settings, const ExportContext&) {
+                return settings.Sprites() && !(settings.*field).empty()
+                           ? std::vector<std::string>{argument, settings.*field}
+                           : std::vector<std::string>{};
+            }};
+}
+
 } // namespace
 
 const std::vector<ExportOption>& ExportOptionTable() {
@@ -67,12 +97,25 @@ const std::vector<ExportOption>& ExportOptionTable() {
                    {"--row-pad"}, false),
         FlagOption("CheckBoxFinalNewline", "Line break after the last line (text targets)",
                    &ExportSettings::FinalNewline, {"--final-newline"}, true),
+        SpriteTextOption("EditSpriteCells", "Sprites:", &ExportSettings::SpriteCells, "--sprite"),
+        SpriteFlagOption("CheckBoxMask", "Mask from transparency (sprites)", &ExportSettings::Mask,
+                         {"--mask"}),
+        SpriteFlagOption("CheckBoxMaskOpaque", "Mask bits set where opaque (sprites)",
+                         &ExportSettings::MaskOpaque, {"--mask-polarity", "opaque"}),
+        SpriteTextOption("EditPlanes", "Planes:", &ExportSettings::Planes, "--planes"),
+        SpriteFlagOption("CheckBoxRowInterleave", "Planes interleaved row by row (sprites)",
+                         &ExportSettings::RowInterleave, {"--interleave", "row"}),
+        SpriteFlagOption("CheckBoxDedup", "Identical sprites written once", &ExportSettings::Dedup,
+                         {"--dedup"}),
+        SpriteFlagOption("CheckBoxTileMap", "A tile map of the unique tiles", &ExportSettings::TileMap,
+                         {"--tilemap"}),
     };
     return table;
 }
 
 std::string SymbolOf(const ExportSettings& settings, TExportTarget target, const std::string& picturePath) {
-    if (!IsTextTarget(target) || !(settings.NameData || settings.CSource)) {
+    // Sprites are always named, in their table and equates.
+    if (!IsTextTarget(target) || !(settings.NameData || settings.CSource || settings.Sprites())) {
         return {};
     }
     if (!settings.Symbol.empty()) {
@@ -83,12 +126,53 @@ std::string SymbolOf(const ExportSettings& settings, TExportTarget target, const
 
 std::optional<std::string> SettingsRefusal(const ExportSettings& settings, TExportTarget target,
                                            const std::string& picturePath) {
-    if (!IsTextTarget(target) || !(settings.NameData || settings.CSource)) {
+    if (!IsTextTarget(target) || !(settings.NameData || settings.CSource || settings.Sprites())) {
         return std::nullopt;
     }
     const std::string symbol = SymbolOf(settings, target, picturePath);
     if (!IsValidSymbol(symbol)) {
         return InvalidSymbolText(symbol);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SpriteRefusal(const ExportSettings& settings, TExportTarget target,
+                                         bool compressed, int colorCount) {
+    if (!settings.Sprites()) {
+        return std::nullopt;
+    }
+    const auto cells = ParseCellSize(settings.SpriteCells);
+    if (!cells || cells->first > MaxSpriteWidth || cells->second > MaxSpriteHeight) {
+        return "invalid sprite size '" + Escaped(settings.SpriteCells) + "': use WxH, from 1x1 to " +
+               std::to_string(MaxSpriteWidth) + "x" + std::to_string(MaxSpriteHeight);
+    }
+    if (compressed) {
+        return std::string("compression can't be used with sprites: sprites are written unencoded, at fixed "
+                           "sizes, for routines that draw straight from them");
+    }
+    if (settings.Dedup && settings.TileMap) {
+        return std::string(
+            "identical sprites written once and a tile map: a tile map's tiles are written once "
+            "already, choose one of them");
+    }
+    if (target == TargetBinaryFile && (settings.Dedup || settings.TileMap)) {
+        return std::string(settings.Dedup ? "identical sprites written once" : "a tile map") +
+               " needs a text or C output: a binary file of sprites has no table to share them through";
+    }
+    if (!settings.Planes.empty()) {
+        const auto planes = ParsePlanes(settings.Planes);
+        if (!planes) {
+            return "invalid planes '" + Escaped(settings.Planes) +
+                   "': use mask and the layer numbers 1 to 3, each once, e.g. mask,1,2";
+        }
+        if (auto problem = PlanesProblem(*planes, colorCount, settings.Mask)) {
+            // The reason names the command line's option; here it is the Planes box.
+            constexpr std::string_view option = "--planes";
+            if (problem->starts_with(option)) {
+                problem->replace(0, option.size(), "the planes");
+            }
+            return problem;
+        }
     }
     return std::nullopt;
 }
@@ -121,8 +205,10 @@ std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
     if (desktop.Inverted) {
         add({"--invert"});
     }
-    const std::vector<std::string> placement = PlacementArguments(desktop.Placed);
-    args.insert(args.end(), placement.begin(), placement.end());
+    if (!desktop.Settings.Sprites()) {
+        const std::vector<std::string> placement = PlacementArguments(desktop.Placed);
+        args.insert(args.end(), placement.begin(), placement.end());
+    }
     const TExportTarget target = desktop.Choices.ExportTarget;
     const bool c = IsTextTarget(target) && desktop.Settings.CSource;
     // The command line takes the format from the output's name unless told: .bin binary, else asm.
@@ -139,7 +225,9 @@ std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
     if (IsTextTarget(target) && !c && desktop.Choices.AsmDialect != DialectZ80) {
         add({"-d", "68k"});
     }
-    if (desktop.Zx0) {
+    if (desktop.Settings.Sprites()) {
+        // Sprites are written unencoded and from the whole sheet.
+    } else if (desktop.Zx0) {
         add({"--compress", "zx0"});
     } else if (desktop.Rle) {
         add({"-r"});

@@ -26,7 +26,20 @@ struct ExportSettings {
     BitOrder Order = BitOrder::MsbFirst;
     bool RowPad = false;
     bool FinalNewline = false;
+    // Sprites: the picture is a sheet of cells of this size, "WxH"; empty: one picture. The choices
+    // below mean something only with it.
+    std::string SpriteCells;
+    // A mask plane from transparency; set bits where opaque instead of transparent.
+    bool Mask = false;
+    bool MaskOpaque = false;
+    // The order of a sprite's planes, "mask,1,2"; empty: the layers, then the mask.
+    std::string Planes;
+    bool RowInterleave = false;
+    bool Dedup = false;
+    bool TileMap = false;
     friend bool operator==(const ExportSettings&, const ExportSettings&) = default;
+
+    bool Sprites() const { return !SpriteCells.empty(); }
 };
 
 // What an option's command-line arguments depend on beside its own value.
@@ -60,6 +73,10 @@ std::string SymbolOf(const ExportSettings& settings, TExportTarget target, const
 // Why these settings can't export the picture (a symbol that is none); nothing when they can.
 std::optional<std::string> SettingsRefusal(const ExportSettings& settings, TExportTarget target,
                                            const std::string& picturePath);
+// Why these settings can't make sprites of a picture of colorCount levels exported this way
+// (compressed: with RLE or ZX0), in the command line's reasons; nothing when they can, or make none.
+std::optional<std::string> SpriteRefusal(const ExportSettings& settings, TExportTarget target,
+                                         bool compressed, int colorCount);
 // The data choices the export builds with.
 DataChoices DataChoicesOf(const ExportSettings& settings, TExportTarget target,
                           const std::string& picturePath);

@@ -318,8 +318,12 @@ void TForm1::ExportOptions1Click() {
 
 void TForm1::SaveAsCommandLine1Click() {
     const DesktopExport desktop = ExportForm->CurrentExport();
-    if (const auto refusal =
-            SettingsRefusal(desktop.Settings, desktop.Choices.ExportTarget, desktop.PicturePath)) {
+    auto refusal = SettingsRefusal(desktop.Settings, desktop.Choices.ExportTarget, desktop.PicturePath);
+    if (!refusal) {
+        refusal = SpriteRefusal(desktop.Settings, desktop.Choices.ExportTarget, desktop.Rle || desktop.Zx0,
+                                desktop.ColorCount);
+    }
+    if (refusal) {
         Application().MessageBox(*refusal, "Oops!");
         return;
     }

@@ -108,7 +108,9 @@ TEST_F(ExportOptionsTest, DialogControlsOrderTabsAndTheMenuItems) {
     EXPECT_EQ(
         FocusSequence(form),
         (std::vector<std::string>{"CheckBoxNameData", "EditSymbol", "CheckBoxCSource", "CheckBoxLsbFirst",
-                                  "CheckBoxRowPad", "CheckBoxFinalNewline", "ButtonOk", "ButtonCancel"}));
+                                  "CheckBoxRowPad", "CheckBoxFinalNewline", "EditSpriteCells", "CheckBoxMask",
+                                  "CheckBoxMaskOpaque", "EditPlanes", "CheckBoxRowInterleave",
+                                  "CheckBoxDedup", "CheckBoxTileMap", "ButtonOk", "ButtonCancel"}));
     // Every control inside the client area, none over another.
     std::vector<QRect> taken;
     for (const TControl* control : form.OptionControls) {

@@ -373,13 +373,11 @@ TEST_F(PlacementTest, EveryPlacementGivesTheBytesOfTheCommandLineAndItsCopiedCom
         if (needsScreens && !screens) {
             continue; // this dithora-convert has no --screen and --fill yet
         }
-        std::string command = ShellQuoted(DITHORA_CONVERT_PATH) + " -q --dither floyd-steinberg";
-        for (const std::string& argument : c.CommandLine) {
-            command += ' ';
-            command += ShellQuoted(argument);
-        }
         const std::string cliPath = PathOf("cli.bin");
-        command += " -o " + ShellQuoted(cliPath) + " " + ShellQuoted(picture);
+        std::vector<std::string> arguments = {"--dither", "floyd-steinberg"};
+        arguments.insert(arguments.end(), c.CommandLine.begin(), c.CommandLine.end());
+        arguments.insert(arguments.end(), {"-o", cliPath, picture});
+        const std::string command = ConvertCommand(arguments);
         ASSERT_TRUE(RunInShell(command).Ok) << command;
         EXPECT_EQ(desktop, ReadFile(cliPath)) << command;
     }

@@ -12,6 +12,7 @@
 #include "tests/support/scratch_folder.h"
 #include "ui/ExportWin.h"
 #include "ui/bigbox.h"
+#include "ui/export_options.h"
 #include "ui/mainwin.h"
 
 #include <QImage>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dithora::test {
 
@@ -39,6 +41,16 @@ inline QImage WindowPixels(const TControl& control) {
         ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The built dithora-convert, quiet, with these arguments, each quoted for sh.
+inline std::string ConvertCommand(const std::vector<std::string>& arguments) {
+    std::string command = ShellQuoted(DITHORA_CONVERT_PATH) + " -q";
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += ShellQuoted(argument);
+    }
+    return command;
 }
 
 class UiTest : public ::testing::Test {
