@@ -48,13 +48,25 @@ protected:
         if (f[2] <= 0 || f[3] <= 0) {
             return;
         }
-        // Black outside, white inside: visible on any picture.
-        const QRect outer(f[0] * zoom - 1, f[1] * zoom - 1, f[2] * zoom + 1, f[3] * zoom + 1);
+        // The picture outside the frame dimmed, the frame's own edge pixels outlined black with a
+        // white line inside: visible on any picture, and whole at the picture's edges.
+        const QRect framed(f[0] * zoom, f[1] * zoom, f[2] * zoom, f[3] * zoom);
+        const QRect picture(0, 0, shown_.width(), shown_.height());
+        const QColor dim(0, 0, 0, 96);
+        painter.fillRect(QRect(0, 0, picture.width(), framed.top()), dim);
+        painter.fillRect(
+            QRect(0, framed.bottom() + 1, picture.width(), picture.height() - framed.bottom() - 1), dim);
+        painter.fillRect(QRect(0, framed.top(), framed.left(), framed.height()), dim);
+        painter.fillRect(
+            QRect(framed.right() + 1, framed.top(), picture.width() - framed.right() - 1, framed.height()),
+            dim);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::black, 1));
-        painter.drawRect(outer);
-        painter.setPen(QPen(Qt::white, 1));
-        painter.drawRect(outer.adjusted(1, 1, -1, -1));
+        painter.drawRect(framed.adjusted(0, 0, -1, -1));
+        if (framed.width() > 2 && framed.height() > 2) {
+            painter.setPen(QPen(Qt::white, 1));
+            painter.drawRect(framed.adjusted(1, 1, -2, -2));
+        }
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the desktop program's screenshot build (dithora-screenshots) under a virtual X display (Xvfb),
 # lets it walk through its windows
-# (main window, image-mode menu, preview window, export dialog, open dialog) and saves a PNG of each in docs/screenshots/.
+# (main window, image-mode menu, preview window at 2x and 4x, export dialog, export options, screen menu,
+# place dialog, open dialog) and saves a PNG of each in docs/screenshots/.
 # Usage: scripts/screenshots.sh [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,10 @@ if ! command -v xvfb-run >/dev/null; then
     exit 1
 fi
 mkdir -p "$out"
-rm -f "$out"/main.png "$out"/preview.png "$out"/export.png "$out"/open.png "$out"/image-mode-menu.png
+shots="main preview preview-4x export export-options screen-menu place open image-mode-menu"
+for shot in $shots; do
+    rm -f "$out/$shot.png"
+done
 # The program reads its start-up picture from the current folder.
 cd "$here/resources"
 export QT_QPA_PLATFORM=xcb
@@ -24,10 +28,10 @@ export QT_QPA_PLATFORM=xcb
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$build/dithora-screenshots" "$out"
-for shot in main preview export open image-mode-menu; do
+for shot in $shots; do
     if [ ! -s "$out/$shot.png" ]; then
         echo "screenshots: $out/$shot.png was not written" >&2
         exit 1
     fi
 done
-echo "screenshots: wrote $out/main.png, preview.png, export.png, open.png, image-mode-menu.png"
+echo "screenshots: wrote $(for shot in $shots; do printf '%s.png ' "$shot"; done)in $out"

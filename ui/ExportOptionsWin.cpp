@@ -11,7 +11,7 @@ namespace dithora {
 namespace {
 constexpr int RowHeight = 24;
 constexpr int Margin = 8;
-constexpr int LabelWidth = 48;
+constexpr int LabelWidth = 108;
 constexpr int ControlWidth = 284;
 } // namespace
 
