@@ -1,6 +1,7 @@
 #pragma once
 // A scripted walk through the windows that saves a PNG of each: the main window, the preview
-// window at 2x and 4x, the export dialog and options, the screen menu, the place dialog. Used by scripts/screenshots.sh to show what a user sees.
+// window at 2x and 4x, the export dialog and options, the screen menu, the place dialog. Used by
+// scripts/screenshots.sh to show what a user sees.
 
 #include "platform/application.h"
 
