@@ -111,6 +111,9 @@ struct SpriteCase {
     std::string Options;
     std::string Extension;
     std::vector<std::string> CommandLine;
+    // The main window's brightness and dithering, which every cell is converted with.
+    int Brightness = 0;
+    bool FloydSteinberg = false;
 };
 
 TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
@@ -149,6 +152,15 @@ TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
          "cells=4x16",
          "",
          {"-l", "2", "-f", "clip", "--symbol", "hero_sheet", "--sprite", "4x16"}},
+        {"masked, darker, dithered",
+         4,
+         0,
+         0,
+         "cells=8x8 mask",
+         ".asm",
+         {"-b", "-30", "--dither", "floyd-steinberg", "--symbol", "hero_sheet", "--sprite", "8x8", "--mask"},
+         -30,
+         true},
     };
     for (const SpriteCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -156,6 +168,8 @@ TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
          : c.Levels == 8 ? Form1->EnhancedGrayscale1
                          : Form1->StandardGrayscale1)
             ->Click();
+        Form1->ScrollBarBright->SetPosition(c.Brightness);
+        (c.FloydSteinberg ? Form1->FloydSteinberg1 : Form1->None1)->Click();
         ChooseSpriteOptions(dialogs, c.Options);
         const std::string desktopPath = PathOf("desktop" + (c.Extension.empty() ? ".txt" : c.Extension));
         dialogs.Clipboard.reset();
