@@ -1,11 +1,10 @@
 #include "ui/picture_placing.h"
 
 #include "core/conversion_state.h"
-#include "pictures/area_average.h"
 #include "pictures/picture_loader.h"
+#include "pictures/placed_picture.h"
 
 #include <algorithm>
-#include <climits>
 #include <stdexcept>
 
 namespace dithora {
@@ -14,19 +13,6 @@ namespace {
 
 bool IsDesigned(const Placement& placement) {
     return placement.Mode == PlaceMode::TopLeft && !placement.Part && placement.Screen == ScreenSize{};
-}
-
-// The rect's pixels of source scaled to size by area averaging (copied when size is the rect's).
-TBitmap TakeArea(const TBitmap& source, const PlacedArea& area) {
-    TBitmap part = CropPicture(source, area.From);
-    if (area.To.Width == area.From.Width && area.To.Height == area.From.Height) {
-        return part;
-    }
-    TAreaAverager averager(area.From.Width, area.From.Height, area.To.Width, area.To.Height);
-    for (int y = 0; y < area.From.Height; ++y) {
-        averager.AddRow(y, part.ScanLine(y));
-    }
-    return averager.Result();
 }
 
 std::string RectText(const PictureRect& r) {
@@ -53,38 +39,44 @@ Placement PlacementFor(int sourceWidth, int sourceHeight, const Placement& chose
 
 PlacedOpen OpenPlaced(const std::string& path, const Placement& chosen) {
     PlacedOpen placed;
+    placed.Applied = chosen;
     if (chosen.Mode == PlaceMode::TopLeft && !chosen.Part) {
         // The loader stops once the top-left part is complete.
         placed.Picture = LoadPicture(path, chosen.Screen.Width, chosen.Screen.Height);
         placed.SourceWidth = placed.Picture.FileWidth();
         placed.SourceHeight = placed.Picture.FileHeight();
-        placed.Applied = chosen;
         return placed;
     }
-    const TBitmap whole = LoadPicture(path);
-    placed.SourceWidth = whole.Width();
-    placed.SourceHeight = whole.Height();
-    placed.Applied = PlacementFor(whole.Width(), whole.Height(), chosen);
-    if (whole.Width() <= 0 || whole.Height() <= 0) {
-        placed.Picture = whole;
-        return placed;
-    }
-    const auto area = PlaceOnScreen(whole.Width(), whole.Height(), placed.Applied);
-    if (const auto* reason = std::get_if<std::string>(&area)) {
+    // Judged from the picture's header: only the rows of the part taken are decoded.
+    const PlaceChooser choose = [&placed, &chosen](int width, int height) {
+        placed.Applied = PlacementFor(width, height, chosen);
+        return ChooserFor(placed.Applied)(width, height);
+    };
+    PlacedLoad load = LoadPlacedPicture(path, choose);
+    if (const auto* reason = std::get_if<std::string>(&load)) {
         // PlacementFor keeps every chosen part inside the picture, so this can't be reached.
         throw std::logic_error(*reason);
     }
-    placed.Picture = TakeArea(whole, std::get<PlacedArea>(area));
+    PlacedPicture& picture = std::get<PlacedPicture>(load);
+    placed.Picture = std::move(picture.Picture);
+    placed.SourceWidth = picture.SourceWidth;
+    placed.SourceHeight = picture.SourceHeight;
     return placed;
 }
 
 PlacedOpen OpenOverview(const std::string& path, int maxWidth, int maxHeight) {
+    const PlaceChooser whole = [maxWidth, maxHeight](int width,
+                                                     int height) -> std::variant<PlacedRegion, std::string> {
+        const PictureSize size = FittedSize(width, height, maxWidth, maxHeight);
+        return PlacedRegion{0, 0, width, height, size.Width, size.Height};
+    };
+    PlacedLoad load = LoadPlacedPicture(path, whole);
     PlacedOpen overview;
-    const TBitmap whole = LoadPicture(path);
-    overview.SourceWidth = whole.Width();
-    overview.SourceHeight = whole.Height();
-    overview.Picture =
-        whole.Width() > 0 && whole.Height() > 0 ? FitPicture(whole, maxWidth, maxHeight) : whole;
+    if (auto* picture = std::get_if<PlacedPicture>(&load)) {
+        overview.Picture = std::move(picture->Picture);
+        overview.SourceWidth = picture->SourceWidth;
+        overview.SourceHeight = picture->SourceHeight;
+    }
     return overview;
 }
 

@@ -1,3 +1,4 @@
+#include "picture_files.h"
 #include "ui_fixture.h"
 
 #include "tests/support/shell.h"
@@ -22,12 +23,6 @@ void ExportBinary(FakeDialogs& dialogs, const std::string& path) {
         ExportForm->Button1->Click();
     });
     Form1->Export1->Click();
-}
-
-// Whether the built dithora-convert takes --screen and --fill.
-bool CommandLineHasScreens() {
-    return RunInShell(ShellQuoted(DITHORA_CONVERT_PATH) + " --help 2>&1").Output.find("--screen") !=
-           std::string::npos;
 }
 
 // Image, Place picture..., with script run on the shown dialog.
@@ -315,10 +310,17 @@ struct PlaceCase {
 
 TEST_F(PlacementTest, EveryPlacementGivesTheBytesOfTheCommandLineAndItsCopiedCommand) {
     CreateWindows();
-    const std::string picture = WritePicture("scene.bmp", MixedPicture(500, 300));
-    OpenPicture(picture);
+    // A BMP, and a JPEG large enough to be decoded at a smaller scale before it is averaged.
+    JpegSpec jpeg;
+    jpeg.Width = 1000;
+    jpeg.Height = 600;
+    jpeg.Quality = 90;
+    WriteJpegFile(PathOf("photo.jpg"), jpeg, [](int x, int y, int c) {
+        return static_cast<std::uint8_t>((x * (c + 1) / 3 + y * 2 + (x * y) % 7) % 256);
+    });
+    const std::vector<std::string> pictures = {WritePicture("scene.bmp", MixedPicture(500, 300)),
+                                               PathOf("photo.jpg")};
     Form1->FloydSteinberg1->Click();
-    const bool screens = CommandLineHasScreens();
     const std::vector<PlaceCase> cases = {
         {"top-left", {}, PlaceMode::TopLeft, std::nullopt, {}},
         {"fit", {}, PlaceMode::Fit, std::nullopt, {"--fit"}},
@@ -347,43 +349,38 @@ TEST_F(PlacementTest, EveryPlacementGivesTheBytesOfTheCommandLineAndItsCopiedCom
          std::nullopt,
          {"--screen", "37x100", "--fill"}},
     };
-    for (const PlaceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const bool needsScreens = !(c.Screen == ScreenSize{}) || c.Mode == PlaceMode::Fill;
-        Form1->ChoosePlacement(Placement{c.Mode, c.Part, c.Screen});
-        const std::string desktopPath = PathOf("desktop.bin");
-        ExportBinary(dialogs, desktopPath);
-        const std::string desktop = ReadFile(desktopPath);
-        ASSERT_FALSE(desktop.empty());
+    for (const std::string& picture : pictures) {
+        OpenPicture(picture);
+        for (const PlaceCase& c : cases) {
+            SCOPED_TRACE(picture + ": " + c.Name);
+            Form1->ChoosePlacement(Placement{c.Mode, c.Part, c.Screen});
+            const std::string desktopPath = PathOf("desktop.bin");
+            ExportBinary(dialogs, desktopPath);
+            const std::string desktop = ReadFile(desktopPath);
+            ASSERT_FALSE(desktop.empty());
 
-        // The command Save As Command Line copies gives the placement as the table does.
-        dialogs.Clipboard.reset();
-        Form1->SaveAsCommandLine1->Click();
-        ASSERT_TRUE(dialogs.Clipboard.has_value());
-        std::string placement;
-        for (const std::string& argument : c.CommandLine) {
-            placement += ' ';
-            placement += argument;
-        }
-        std::string expected = "--dither floyd-steinberg";
-        expected += placement;
-        expected += " -o";
-        EXPECT_NE(dialogs.Clipboard->find(expected), std::string::npos) << *dialogs.Clipboard;
+            // The command Save As Command Line copies gives the placement as the table does.
+            dialogs.Clipboard.reset();
+            Form1->SaveAsCommandLine1->Click();
+            ASSERT_TRUE(dialogs.Clipboard.has_value());
+            std::string placement;
+            for (const std::string& argument : c.CommandLine) {
+                placement += ' ';
+                placement += argument;
+            }
+            std::string expected = "--dither floyd-steinberg";
+            expected += placement;
+            expected += " -o";
+            EXPECT_NE(dialogs.Clipboard->find(expected), std::string::npos) << *dialogs.Clipboard;
 
-        if (needsScreens && !screens) {
-            continue; // this dithora-convert has no --screen and --fill yet
+            const std::string cliPath = PathOf("cli.bin");
+            std::vector<std::string> arguments = {"--dither", "floyd-steinberg"};
+            arguments.insert(arguments.end(), c.CommandLine.begin(), c.CommandLine.end());
+            arguments.insert(arguments.end(), {"-o", cliPath, picture});
+            const std::string command = ConvertCommand(arguments);
+            ASSERT_TRUE(RunInShell(command).Ok) << command;
+            EXPECT_EQ(desktop, ReadFile(cliPath)) << command;
         }
-        const std::string cliPath = PathOf("cli.bin");
-        std::vector<std::string> arguments = {"--dither", "floyd-steinberg"};
-        arguments.insert(arguments.end(), c.CommandLine.begin(), c.CommandLine.end());
-        arguments.insert(arguments.end(), {"-o", cliPath, picture});
-        const std::string command = ConvertCommand(arguments);
-        ASSERT_TRUE(RunInShell(command).Ok) << command;
-        EXPECT_EQ(desktop, ReadFile(cliPath)) << command;
-    }
-    if (!screens) {
-        GTEST_SKIP() << "dithora-convert takes no --screen and --fill: those cases were compared with the "
-                        "copied command only";
     }
 }
 
