@@ -74,6 +74,26 @@ int SkipToFirstImage(GifFileType* gif) {
     }
 }
 
+// The rows of a frame in the order the file holds them: all of an interlaced frame's, whose passes
+// reach every part of the picture, or the first `needed` of another.
+std::vector<int> RowOrder(const GifImageDesc& frame, int needed) {
+    std::vector<int> order;
+    if (frame.Interlace) {
+        constexpr std::array<int, 4> start{0, 4, 2, 1};
+        constexpr std::array<int, 4> step{8, 8, 4, 2};
+        for (std::size_t pass = 0; pass < start.size(); ++pass) {
+            for (int row = start[pass]; row < frame.Height; row += step[pass]) {
+                order.push_back(row);
+            }
+        }
+    } else {
+        for (int row = 0; row < needed; ++row) {
+            order.push_back(row);
+        }
+    }
+    return order;
+}
+
 } // namespace
 
 void DecodeGifRows(ByteSource& source, PlacedRows& placed) {
@@ -118,21 +138,8 @@ void DecodeGifRows(ByteSource& source, PlacedRows& placed) {
     }
 
     // Otherwise reading stops after the region's last row.
-    std::vector<int> order;
-    if (frame.Interlace) {
-        constexpr std::array<int, 4> start{0, 4, 2, 1};
-        constexpr std::array<int, 4> step{8, 8, 4, 2};
-        for (std::size_t pass = 0; pass < start.size(); ++pass) {
-            for (int row = start[pass]; row < frame.Height; row += step[pass]) {
-                order.push_back(row);
-            }
-        }
-    } else {
-        const int needed = std::clamp(region.Y + region.Height - frame.Top, 0, frame.Height);
-        for (int row = 0; row < needed; ++row) {
-            order.push_back(row);
-        }
-    }
+    const std::vector<int> order =
+        RowOrder(frame, std::clamp(region.Y + region.Height - frame.Top, 0, frame.Height));
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     // The region's columns the frame covers, in screen columns.
     const int firstX = std::max(region.X, frame.Left);
@@ -179,24 +186,6 @@ struct FrameControl {
     int Disposal = 0; // 0, 1: left in place; 2: its area cleared; 3: the canvas restored to before it
 };
 
-// The rows of a frame in the order the file holds them.
-std::vector<int> RowOrder(const GifImageDesc& frame) {
-    std::vector<int> order;
-    if (frame.Interlace) {
-        constexpr std::array<int, 4> start{0, 4, 2, 1};
-        constexpr std::array<int, 4> step{8, 8, 4, 2};
-        for (std::size_t pass = 0; pass < start.size(); ++pass) {
-            for (int row = start[pass]; row < frame.Height; row += step[pass]) {
-                order.push_back(row);
-            }
-        }
-    } else {
-        for (int row = 0; row < frame.Height; ++row) {
-            order.push_back(row);
-        }
-    }
-    return order;
-}
 
 // The kept canvas, blue, green, red, alpha a pixel, as a picture over white and its coverage.
 PictureFrame FrameOf(const std::vector<std::uint8_t>& canvas, int width, int height) {
@@ -281,7 +270,7 @@ std::vector<PictureFrame> DecodeGifFrames(ByteSource& source, int maxWidth, int 
         }
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
         const int lastX = std::min(width, frame.Left + frame.Width); // exclusive
-        for (const int row : RowOrder(frame)) {
+        for (const int row : RowOrder(frame, frame.Height)) {
             Check(DGifGetLine(gif, line.data(), frame.Width));
             const int y = frame.Top + row;
             if (y >= height) {
