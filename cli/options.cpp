@@ -1,9 +1,11 @@
 #include "cli/options.h"
 
 #include "core/conversion_state.h"
+#include "core/gray_presets.h"
 #include "core/picture_placement.h"
 #include "core/quantiser.h"
 #include "export/data_names.h"
+#include "export/layers.h"
 #include "file_writing/escape.h"
 
 #include <algorithm>
@@ -18,6 +20,9 @@ enum class OptionId {
     Output,
     Format,
     Levels,
+    Shades,
+    Codes,
+    Gray,
     Brightness,
     Contrast,
     Dialect,
@@ -65,6 +70,9 @@ constexpr OptionSpec OptionTable[] = {
     {OptionId::Output, 'o', "output", true},
     {OptionId::Format, 'f', "format", true},
     {OptionId::Levels, 'l', "levels", true},
+    {OptionId::Shades, 0, "shades", true},
+    {OptionId::Codes, 0, "codes", true},
+    {OptionId::Gray, 0, "gray", true},
     {OptionId::Brightness, 'b', "brightness", true},
     {OptionId::Contrast, 'c', "contrast", true},
     {OptionId::Dialect, 'd', "dialect", true},
@@ -205,6 +213,45 @@ std::optional<ScreenSize> ParseScreen(std::string_view text) {
     return ScreenSize{*width, *height};
 }
 
+// "A,B,...": up to MaxColorCount whole numbers from 0 to high, nothing around them.
+std::optional<std::vector<std::uint8_t>> ParseByteList(std::string_view text, int high) {
+    std::vector<std::uint8_t> values;
+    while (true) {
+        const auto comma = text.find(',');
+        const std::string_view part = text.substr(0, comma);
+        const auto value = ParseInRange(part, 0, high);
+        if (!value || part.front() == '+' || part.front() == '-' ||
+            values.size() == static_cast<std::size_t>(MaxColorCount)) {
+            return std::nullopt;
+        }
+        values.push_back(static_cast<std::uint8_t>(*value));
+        if (comma == std::string_view::npos) {
+            return values;
+        }
+        text = text.substr(comma + 1);
+    }
+}
+
+std::string NumberList(std::span<const std::uint8_t> values) {
+    std::string text;
+    for (const std::uint8_t value : values) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(value);
+    }
+    return text;
+}
+
+std::string PresetNames() {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(GrayPresets); ++i) {
+        names += i == 0 ? "" : i + 1 == std::size(GrayPresets) ? " or " : ", ";
+        names += GrayPresets[i].Name;
+    }
+    return names;
+}
+
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -300,11 +347,40 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
         return std::nullopt;
     case OptionId::Levels: {
         const auto levels = ParseInteger(value);
-        if (!levels || (*levels != 2 && *levels != 4 && *levels != 8)) {
-            return "invalid levels " + Quoted(value) + ": use 2, 4 or 8";
+        if (!levels || !IsColorCount(*levels)) {
+            return "invalid levels " + Quoted(value) + ": use a whole number from 2 to 8";
         }
         options.Levels = *levels;
         options.LevelsGiven = true;
+        return std::nullopt;
+    }
+    case OptionId::Shades: {
+        const auto shades = ParseByteList(value, 255);
+        if (!shades || shades->size() < static_cast<std::size_t>(MinColorCount)) {
+            return "invalid shades " + Quoted(value) +
+                   ": use 2 to 8 grays from 0 to 255 separated by commas, white first, e.g. 255,176,96,0";
+        }
+        if (!IsScreenShades(*shades)) {
+            return "invalid shades " + Quoted(value) + ": each gray must be darker than the one before it";
+        }
+        options.Shades = *shades;
+        return std::nullopt;
+    }
+    case OptionId::Codes: {
+        const auto codes = ParseByteList(value, MaxColorCount - 1);
+        if (!codes || codes->size() < static_cast<std::size_t>(MinColorCount)) {
+            return "invalid codes " + Quoted(value) +
+                   ": use 2 to 8 whole numbers from 0 to 7 separated by commas, one a level, white first, "
+                   "e.g. 1,2,3";
+        }
+        options.Codes = *codes;
+        return std::nullopt;
+    }
+    case OptionId::Gray: {
+        const auto preset = GrayPresetNamed(value);
+        if (!preset) {
+            return "invalid gray " + Quoted(value) + ": use " + PresetNames();
+        }
         return std::nullopt;
     }
     case OptionId::Brightness: {
@@ -527,6 +603,69 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
     return std::nullopt;
 }
 
+// The level count, shades and codes from --levels, --shades, --codes and --gray together: a preset
+// gives what the other three leave out, and --shades alone gives the level count. What doesn't
+// agree is an error naming the fault.
+std::optional<std::string> SettleGrays(Options& options, const std::set<OptionId>& given,
+                                       std::optional<std::string_view> presetName) {
+    if (presetName) {
+        const TGrayPreset preset = *GrayPresetNamed(*presetName);
+        const std::string named = "--gray " + std::string(preset.Name);
+        if (options.LevelsGiven && options.Levels != preset.Levels) {
+            return named + " has " + std::to_string(preset.Levels) + " levels, not the " +
+                   std::to_string(options.Levels) + " of --levels";
+        }
+        options.Levels = preset.Levels;
+        options.LevelsGiven = true;
+        if (!given.contains(OptionId::Shades)) {
+            const auto shades = preset.LevelShades();
+            options.Shades.assign(shades.begin(), shades.end());
+        }
+        if (!given.contains(OptionId::Codes)) {
+            const auto codes = preset.LevelCodes();
+            options.Codes.assign(codes.begin(), codes.end());
+        }
+    }
+    const auto count = [](const std::vector<std::uint8_t>& list) { return static_cast<int>(list.size()); };
+    if (!options.Shades.empty()) {
+        if (!options.LevelsGiven) {
+            options.Levels = count(options.Shades);
+            options.LevelsGiven = true;
+        } else if (count(options.Shades) != options.Levels) {
+            return "--shades " + NumberList(options.Shades) + " gives " +
+                   std::to_string(count(options.Shades)) + " grays for " + std::to_string(options.Levels) +
+                   " levels";
+        }
+    }
+    if (!options.Codes.empty()) {
+        if (!options.LevelsGiven) {
+            options.Levels = count(options.Codes);
+            options.LevelsGiven = true;
+        }
+        const std::string named = "--codes " + NumberList(options.Codes);
+        if (count(options.Codes) != options.Levels) {
+            return named + " gives " + std::to_string(count(options.Codes)) + " codes for " +
+                   std::to_string(options.Levels) + " levels";
+        }
+        const int layers = LayerCountFor(options.Levels);
+        const int top = (1 << layers) - 1;
+        for (std::size_t i = 0; i < options.Codes.size(); ++i) {
+            if (options.Codes[i] > top) {
+                return named + ": code " + std::to_string(options.Codes[i]) + " does not fit the " +
+                       std::to_string(layers) + (layers == 1 ? " layer" : " layers") + " of " +
+                       std::to_string(options.Levels) + " levels (0 to " + std::to_string(top) + ")";
+            }
+            for (std::size_t j = 0; j < i; ++j) {
+                if (options.Codes[j] == options.Codes[i]) {
+                    return named + ": code " + std::to_string(options.Codes[i]) + " is given to levels " +
+                           std::to_string(j) + " and " + std::to_string(i);
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Rules that look at the options together, once every argument is read.
 std::optional<std::string> CheckCombination(const Options& options, const std::set<OptionId>& given) {
     if (options.Inputs.empty()) {
@@ -608,6 +747,7 @@ ParseResult ParseArguments(std::span<const std::string> args) {
     Options options;
     std::set<OptionId> given;
     bool optionsEnded = false;
+    std::optional<std::string_view> preset; // --gray's name, the last given
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -650,6 +790,9 @@ ParseResult ParseArguments(std::span<const std::string> args) {
             if (auto error = Apply(options, *spec, value)) {
                 return UsageError{*error};
             }
+            if (spec->Id == OptionId::Gray) {
+                preset = value;
+            }
             given.insert(spec->Id);
         } else {
             // One or more short options bundled: flags first, a value option takes the rest of the
@@ -681,6 +824,9 @@ ParseResult ParseArguments(std::span<const std::string> args) {
         }
     }
 
+    if (auto error = SettleGrays(options, given, preset)) {
+        return UsageError{*error};
+    }
     if (auto error = CheckCombination(options, given)) {
         return UsageError{*error};
     }

@@ -8,6 +8,7 @@
 #include "core/placement.h"
 #include "export/data_layout.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -41,6 +42,11 @@ struct Options {
     std::optional<OutputFormat> Format;
     int Levels = 4;
     bool LevelsGiven = false;
+    // The gray each level shows on the screen, white first (--shades, or a --gray preset's); empty
+    // for the evenly spaced shades.
+    std::vector<std::uint8_t> Shades;
+    // The bit code written for each level (--codes, or a --gray preset's); empty for the level itself.
+    std::vector<std::uint8_t> Codes;
     int Brightness = 0;
     int Contrast = 100;
     int Dialect = 0; // the assembler format index: 0 Z80, 1 68k

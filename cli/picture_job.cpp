@@ -128,6 +128,8 @@ JobOutcome ConvertPicture(const Options& options, const Job& job, TConversionSta
     }
 
     state.ColorCount = options.Levels;
+    state.ScreenShades = options.Shades;
+    state.LevelCodes = options.Codes;
     state.RleCompressed = options.Rle;
     state.Zx0Compressed = options.Zx0;
     state.DitherMode = options.Dither;
@@ -210,7 +212,7 @@ JobOutcome UnpackPicture(const Options& options, const Job& job, FlushTiming flu
             AboutInput(job.Input, LayerSizeProblem(held, options.Levels, width, height, expected)));
     }
     auto unpacked = UnpackLayers(AsBytes(file->Bytes), CompressionOf(options), options.Levels, width, height,
-                                 options.Layout);
+                                 options.Layout, UnpackGrays{options.Shades, options.Codes});
     if (const auto* problem = std::get_if<std::string>(&unpacked)) {
         return JobOutcome::Failure(AboutInput(job.Input, *problem));
     }

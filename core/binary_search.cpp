@@ -87,18 +87,22 @@ public:
                   std::span<std::uint8_t> levels)
         : grays_(grays), width_(width), height_(height), shades_(shades), levels_(levels), low_(grays.size()),
           high_(grays.size()) {
-        // Each pixel keeps to the shades less than Step + Step / 8 from its gray: the two either
-        // side of it, and for a gray within Step / 8 of a shade also the one beyond that shade. Such
-        // a gray is that shade give or take the picture's own noise, so dots on either side of the
-        // shade may show it. Farther shades stay out: a mid gray shown by a black or white dot among
-        // its neighbours lowers the filtered error but looks wrong. low and high: the shades at or
-        // below gray - Step / 8 and at or above gray + Step / 8, at least two.
-        const int tolerance = shades.Step / 8;
+        // Each pixel keeps to the shades less than a band and an eighth from its gray: the two either
+        // side of it, and for a gray within an eighth of a band of a shade also the one beyond that
+        // shade. Such a gray is that shade give or take the picture's own noise, so dots on either
+        // side of the shade may show it. Farther shades stay out: a mid gray shown by a black or white
+        // dot among its neighbours lowers the filtered error but looks wrong. The eighth is that of
+        // the narrowest band. low and high: the shades at or below gray - tolerance and at or above
+        // gray + tolerance, at least two.
+        const int tolerance = shades.SmallestGap() / 8;
         for (std::size_t i = 0; i < grays.size(); ++i) {
             const int gray = grays[i];
-            const int low = std::min(std::max(gray - tolerance, 0) / shades.Step, shades.Count - 2);
-            const int high = std::clamp((std::min(gray + tolerance, 255) + shades.Step - 1) / shades.Step,
-                                        low + 1, shades.Count - 1);
+            const int low = shades.BandBelow(std::max(gray - tolerance, 0));
+            const int reach = std::min(gray + tolerance, 255);
+            int high = shades.Count - 1;
+            while (high > low + 1 && shades.Shade(high - 1) >= reach) {
+                --high;
+            }
             low_[i] = static_cast<std::uint8_t>(low);
             high_[i] = static_cast<std::uint8_t>(high);
             levels_[i] = static_cast<std::uint8_t>(std::clamp<int>(levels_[i], low, high));
@@ -117,7 +121,7 @@ public:
     }
 
 private:
-    int Shade(int q) const { return q * shades_.Step; }
+    int Shade(int q) const { return shades_.Shade(q); }
     int Error(std::size_t i) const { return Shade(levels_[i]) - grays_[i]; }
     bool Allowed(std::size_t i, int q) const { return q >= low_[i] && q <= high_[i]; }
 

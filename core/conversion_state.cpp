@@ -66,10 +66,21 @@ void TConversionState::ResizeResultBitmaps() {
     MakeDib24(Preview);
 }
 
-void TConversionState::ConvertImage(int brightness, int contrast) {
-    if (ColorCount != 2 && ColorCount != 4 && ColorCount != 8) {
-        throw std::logic_error("ConvertImage: ColorCount must be 2, 4 or 8");
+TShades TConversionState::Shades() const {
+    if (!IsColorCount(ColorCount)) {
+        throw std::logic_error("ColorCount must be 2 to 8");
     }
+    if (ScreenShades.empty()) {
+        return TShades(ColorCount);
+    }
+    if (ScreenShades.size() != static_cast<std::size_t>(ColorCount) || !IsScreenShades(ScreenShades)) {
+        throw std::logic_error("ScreenShades must be ColorCount grays, white first, strictly decreasing");
+    }
+    return TShades::OfScreen(ScreenShades);
+}
+
+void TConversionState::ConvertImage(int brightness, int contrast) {
+    const TShades shades = Shades();
     const int width = ImageWidth;
     const int height = ImageHeight;
     if (width <= 0 || height <= 0 ||
@@ -78,15 +89,13 @@ void TConversionState::ConvertImage(int brightness, int contrast) {
         Destination.Height() < height || Preview.Width() < 2 * width || Preview.Height() < 2 * height) {
         throw std::logic_error("ConvertImage: the bitmaps or the level buffer don't match the picture size");
     }
-    ConvertPictureLevels(Source, width, height, {ColorCount, DitherMode, Inverted, brightness, contrast},
+    ConvertPictureLevels(Source, width, height, {shades, DitherMode, Inverted, brightness, contrast},
                          LevelData);
-    ShowLevels(LevelData, width, height, ColorCount, Destination, Preview);
+    ShowLevels(LevelData, width, height, shades, Destination, Preview);
 }
 
 void TConversionState::ConvertLevels(int brightness, int contrast) {
-    if (ColorCount != 2 && ColorCount != 4 && ColorCount != 8) {
-        throw std::logic_error("ConvertLevels: ColorCount must be 2, 4 or 8");
-    }
+    const TShades shades = Shades();
     const int width = ImageWidth;
     const int height = ImageHeight;
     if (width <= 0 || height <= 0 ||
@@ -95,7 +104,7 @@ void TConversionState::ConvertLevels(int brightness, int contrast) {
         throw std::logic_error(
             "ConvertLevels: the source picture or the level buffer don't match the picture size");
     }
-    ConvertPictureLevels(Source, width, height, {ColorCount, DitherMode, Inverted, brightness, contrast},
+    ConvertPictureLevels(Source, width, height, {shades, DitherMode, Inverted, brightness, contrast},
                          LevelData);
 }
 

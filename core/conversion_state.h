@@ -36,7 +36,15 @@ public:
     bool Zx0Compressed = false;
     std::int32_t ImageWidth;
     std::int32_t ImageHeight;
+    // 2 to 8.
     std::int32_t ColorCount;
+    // The gray each level shows on the target screen, white first, strictly decreasing
+    // (IsScreenShades), ColorCount of them; empty for the evenly spaced shades (ShadeOfLevel). With
+    // shades of its own a gray takes the nearest of them without dithering.
+    std::vector<std::uint8_t> ScreenShades;
+    // The bit code the layers hold for each level, ColorCount of them, distinct and fitting the
+    // layers; empty for each level's own index.
+    std::vector<std::uint8_t> LevelCodes;
     // One level index per pixel, rows top to bottom: 0 is white, ColorCount - 1 black.
     // Invariant: LevelData.size() == ImageWidth x ImageHeight.
     std::vector<std::uint8_t> LevelData;
@@ -73,6 +81,10 @@ public:
     void ConvertLevels(int brightness, int contrast);
 
     std::string StatusText() const { return SizeText(ImageWidth, ImageHeight); }
+    // The shades the levels show: ScreenShades, or the evenly spaced ones of ColorCount. Throws
+    // std::logic_error when ColorCount is outside 2..8 or ScreenShades are not ColorCount screen
+    // shades.
+    TShades Shades() const;
 };
 
 } // namespace dithora

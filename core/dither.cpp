@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
 namespace dithora {
@@ -31,10 +30,13 @@ std::size_t RowStart(int y, int width) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
 }
 
-void NoDither(std::span<const std::uint8_t> grays, int colorCount, std::span<std::uint8_t> out) {
-    const int levelStep = 256 / colorCount;
+void NoDither(std::span<const std::uint8_t> grays, const TShades& shades, std::span<std::uint8_t> out) {
+    std::array<std::uint8_t, 256> plain{};
+    for (int v = 0; v < 256; ++v) {
+        plain[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(shades.Plain(v));
+    }
     for (std::size_t i = 0; i < grays.size(); ++i) {
-        out[i] = static_cast<std::uint8_t>(grays[i] / levelStep);
+        out[i] = plain[grays[i]];
     }
 }
 
@@ -50,46 +52,50 @@ constexpr std::array<std::array<int, 8>, 8> Bayer8 = {{
     {63, 31, 55, 23, 61, 29, 53, 21},
 }};
 
-// Between the shades q x Step and (q + 1) x Step around a gray v, the lighter one is taken where
-// the remainder r = v - q x Step passes the threshold: r / Step > (t' + 1/2) / 64 for the matrix
-// entry t and t' = clamp(t, 1, 62), so a flat gray gets the lighter shade at n = round(64 r / Step)
+// Between the shades either side of a gray v, darker D and lighter L = D + w, the lighter one is
+// taken where the remainder r = v - D passes the threshold: r / w > (t' + 1/2) / 64 for the matrix
+// entry t and t' = clamp(t, 1, 62), so a flat gray gets the lighter shade at n = round(64 r / w)
 // of the 64 places, except that n = 1 becomes 0 and n = 63 becomes 64. A lone dot (or hole) in an
 // 8 x 8 tile is the one pattern seen as a speck rather than a tint: blurred as the eye blurs a
 // small screen (a Gaussian of one pixel), its texture is about twice the 1/64 step it corrects, so
-// a gray that close to a shade shows the shade itself. Grays above the lightest shade take it.
-// In integers: lighter exactly when 128 x r > (2t' + 1) x Step.
+// a gray that close to a shade shows the shade itself. Grays beyond the darkest or lightest shade
+// take it. In integers: lighter exactly when 128 x r > (2t' + 1) x w. As t' grows with t, that is
+// t below a count of each gray, worked out once per conversion.
 void Ordered(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
              std::span<std::uint8_t> out) {
-    // For each gray, the shade index at or below it and 128 x how far the gray lies above that shade.
+    // For each gray, the shade index of its band's darker side, and how many of the 64 thresholds
+    // give it the lighter one.
     std::array<std::uint8_t, 256> lower{};
-    std::array<int, 256> above{};
+    std::array<int, 256> lighterBelow{};
     for (int v = 0; v < 256; ++v) {
-        const int shown = std::min(v, shades.MaxShade);
-        const int q = std::min(shown / shades.Step, shades.Count - 1);
+        const int shown = std::clamp(v, shades.Darkest(), shades.Lightest());
+        const int q = shades.BandBelow(shown);
+        const int band = shades.Shade(q + 1) - shades.Shade(q);
+        const int above = 128 * (shown - shades.Shade(q));
+        int count = 0;
+        while (count < 64 && above > (2 * std::clamp(count, 1, 62) + 1) * band) {
+            ++count;
+        }
         lower[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(q);
-        above[static_cast<std::size_t>(v)] = 128 * (shown - q * shades.Step);
+        lighterBelow[static_cast<std::size_t>(v)] = count;
     }
     for (int y = 0; y < height; ++y) {
-        // (2t' + 1) x Step for the row's eight columns.
-        std::array<int, 8> threshold{};
-        for (std::size_t column = 0; column < 8; ++column) {
-            threshold[column] =
-                (2 * std::clamp(Bayer8[column][static_cast<std::size_t>(y & 7)], 1, 62) + 1) * shades.Step;
-        }
         const std::uint8_t* grayRow = grays.data() + RowStart(y, width);
         std::uint8_t* outRow = out.data() + RowStart(y, width);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t gray = grayRow[x];
-            const bool lighter = above[gray] > threshold[static_cast<std::size_t>(x & 7)];
+            const bool lighter =
+                Bayer8[static_cast<std::size_t>(x & 7)][static_cast<std::size_t>(y & 7)] < lighterBelow[gray];
             outRow[x] = static_cast<std::uint8_t>(lower[gray] + (lighter ? 1 : 0));
         }
     }
 }
 
 // Error diffusion works in fixed point: values and errors in 1/16 gray units. A value is the
-// pixel's gray plus the error diffused into it, clamped to 0..16 x MaxShade before its shade is
-// chosen: a gray the shades can't show (253..255 with 8 levels) must not pile up an error that
-// spills into its neighbours. The shade is the nearest one, ties to the lighter.
+// pixel's gray plus the error diffused into it, clamped to the shades' range (16 x the darkest to
+// 16 x the lightest) before its shade is chosen: a gray the shades can't show (253..255 with 8
+// levels) must not pile up an error that spills into its neighbours. The shade is the nearest one,
+// ties to the lighter.
 constexpr int Fraction = 16;
 
 // Floyd-Steinberg's shares of an error: each rounded down (the shifts are arithmetic) but the last,
@@ -108,51 +114,73 @@ constexpr int TheRestSixteenth(int error) {
 }
 
 // What a value leads to, once clamped. Each pixel's choice waits for the share of the pixel just
-// before it in the row, so the choice and the share it passes on are looked up, in a table the
-// compiler makes, rather than worked out with a division and products on every pixel.
+// before it in the row, so the choice and the share it passes on are looked up, in a table made
+// once per conversion, rather than worked out with a search and products on every pixel.
 struct TDiffused {
-    std::int16_t Error;  // value - shade, within half a step of 0
+    std::int16_t Error;  // value - shade, within half the widest band of 0
     std::int16_t Seven;  // Floyd-Steinberg's 7/16 of the error, for the next pixel
     std::int16_t Eighth; // Atkinson's share: an eighth of the error, rounded toward zero
     std::uint8_t Shade;  // shade index, 0 darkest
 };
 
-// The table of one level count, for a mode whose last-arriving share (the one from the pixel just
-// before) is at most Reach in magnitude. The rest of the value (the base) is clamped to
-// -Reach..Top + Reach while the share is still on its way; adding the share then gives a value
-// within -2 Reach..Top + 2 Reach whose entry is that of the value clamped to 0..Top, the same as
-// clamping base + share. So only the addition and the lookup wait for the share.
-template <int ColorCount, int Reach> struct TDiffusion {
-    static constexpr TShades Shades{ColorCount};
-    static constexpr int Unit = Fraction * Shades.Step;
-    static constexpr int Top = Fraction * Shades.MaxShade;
-    static constexpr int Lowest = -2 * Reach;
-    static constexpr int Count = Top + 4 * Reach + 1;
+// Half the widest band between two shades, in 1/16 gray units: no error is larger.
+int HalfBand(const TShades& shades) {
+    int widest = 0;
+    for (int q = 1; q < shades.Count; ++q) {
+        widest = std::max(widest, shades.Shade(q) - shades.Shade(q - 1));
+    }
+    return Fraction * widest / 2;
+}
 
-    static constexpr std::array<TDiffused, Count> MakeTable() {
-        std::array<TDiffused, Count> table{};
-        for (int i = 0; i < Count; ++i) {
-            const int value = std::clamp(Lowest + i, 0, Top);
-            const int shade = (value + Unit / 2) / Unit;
-            const int error = value - shade * Unit;
-            table[static_cast<std::size_t>(i)] = {
+// The table of one set of shades, for a mode whose last-arriving share (the one from the pixel just
+// before) is at most reach in magnitude. The rest of the value (the base) is clamped to
+// Bottom - reach..Top + reach while the share is still on its way; adding the share then gives a
+// value within Bottom - 2 reach..Top + 2 reach whose entry is that of the value clamped to
+// Bottom..Top, the same as clamping base + share. So only the addition and the lookup wait for the
+// share.
+class TDiffusion {
+public:
+    TDiffusion(const TShades& shades, int reach)
+        : reach_(reach), bottom_(Fraction * shades.Darkest()), top_(Fraction * shades.Lightest()),
+          lowest_(bottom_ - 2 * reach) {
+        const int count = top_ - bottom_ + 4 * reach + 1;
+        table_.resize(static_cast<std::size_t>(count));
+        int shade = 0;
+        for (int i = 0; i < count; ++i) {
+            const int value = std::clamp(lowest_ + i, bottom_, top_);
+            // Values rise with i: the nearest shade only moves up, past a midpoint (ties lighter).
+            while (shade + 1 < shades.Count &&
+                   2 * value >= Fraction * (shades.Shade(shade) + shades.Shade(shade + 1))) {
+                ++shade;
+            }
+            const int error = value - Fraction * shades.Shade(shade);
+            table_[static_cast<std::size_t>(i)] = {
                 static_cast<std::int16_t>(error), static_cast<std::int16_t>(SevenSixteenths(error)),
                 static_cast<std::int16_t>(error / 8), static_cast<std::uint8_t>(shade)};
         }
-        return table;
     }
-    static constexpr std::array<TDiffused, Count> Table = MakeTable();
 
-    // base + share clamped to 0..Top, chosen; |share| <= Reach.
-    static const TDiffused& Of(int base, int share) {
-        return Table[static_cast<std::size_t>(std::clamp(base, -Reach, Top + Reach) + share - Lowest)];
+    // base + share clamped to Bottom..Top, chosen; |share| <= reach.
+    const TDiffused& Of(int base, int share) const {
+        return table_[static_cast<std::size_t>(std::clamp(base, bottom_ - reach_, top_ + reach_) + share -
+                                               lowest_)];
     }
+
+private:
+    int reach_;
+    int bottom_;
+    int top_;
+    int lowest_;
+    std::vector<TDiffused> table_;
 };
 
-// The largest shares passed along a row: errors are within half a step (Unit / 2) of 0.
-template <int ColorCount> constexpr int HalfUnit = Fraction* TShades(ColorCount).Step / 2;
-template <int ColorCount> constexpr int FloydSteinbergReach = -SevenSixteenths(-HalfUnit<ColorCount>);
-template <int ColorCount> constexpr int AtkinsonReach = HalfUnit<ColorCount> / 8;
+// The largest shares passed along a row.
+int FloydSteinbergReach(const TShades& shades) {
+    return -SevenSixteenths(-HalfBand(shades));
+}
+int AtkinsonReach(const TShades& shades) {
+    return HalfBand(shades) / 8;
+}
 
 // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
 // the direction of the row's walk; serpentine, rows go left to right and right to left in turn. The
@@ -161,9 +189,9 @@ template <int ColorCount> constexpr int AtkinsonReach = HalfUnit<ColorCount> / 8
 // pixel before, that pixel gets 13/16 of an error at most, less than an inner pixel's whole one); in
 // plain order the walk jumps back to the far edge and the 7/16 is dropped. The other shares that
 // fall off the picture's edges are dropped.
-template <int ColorCount>
-void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, bool serpentine,
-                    std::span<std::uint8_t> out) {
+void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
+                    bool serpentine, std::span<std::uint8_t> out) {
+    const TDiffusion diffusion(shades, FloydSteinbergReach(shades));
     // What the pixels of the walked row and of the row below it have received from the rows above,
     // with a spare entry either side for the shares that fall off the sides.
     const std::size_t span = static_cast<std::size_t>(width) + 2;
@@ -179,8 +207,7 @@ void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, 
         int carry = 0; // the 7/16 of the pixel before in the walk
         int x = ahead > 0 ? 0 : width - 1;
         for (int k = 0; k < width; ++k, x += ahead) {
-            const TDiffused& chosen = TDiffusion<ColorCount, FloydSteinbergReach<ColorCount>>::Of(
-                Fraction * grayRow[x] + fromAbove[x], carry);
+            const TDiffused& chosen = diffusion.Of(Fraction * grayRow[x] + fromAbove[x], carry);
             outRow[x] = chosen.Shade;
             carry = chosen.Seven;
             toBelow[x - ahead] += ThreeSixteenths(chosen.Error);
@@ -197,8 +224,9 @@ void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, 
 // Atkinson: an eighth of the error (rounded toward zero) to each of the next two pixels of the row,
 // the three below and the one two rows below; the other quarter is dropped, which keeps flat areas
 // clean at the cost of the extreme grays. Rows go left to right.
-template <int ColorCount>
-void Atkinson(std::span<const std::uint8_t> grays, int width, int height, std::span<std::uint8_t> out) {
+void Atkinson(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
+              std::span<std::uint8_t> out) {
+    const TDiffusion diffusion(shades, AtkinsonReach(shades));
     // What the pixels of this row and of the two below it have received from the rows above, with a
     // spare entry either side for the shares that fall off the sides.
     const std::size_t span = static_cast<std::size_t>(width) + 2;
@@ -215,8 +243,8 @@ void Atkinson(std::span<const std::uint8_t> grays, int width, int height, std::s
         int previous = 0;
         int beforeThat = 0;
         for (int x = 0; x < width; ++x) {
-            const TDiffused& chosen = TDiffusion<ColorCount, AtkinsonReach<ColorCount>>::Of(
-                Fraction * grayRow[x] + fromAbove[x] + beforeThat, previous);
+            const TDiffused& chosen =
+                diffusion.Of(Fraction * grayRow[x] + fromAbove[x] + beforeThat, previous);
             outRow[x] = chosen.Shade;
             const int share = chosen.Eighth;
             toBelow[x - 1] += share;
@@ -229,21 +257,6 @@ void Atkinson(std::span<const std::uint8_t> grays, int width, int height, std::s
         std::swap(here, below);
         std::swap(below, twoBelow);
         std::fill(twoBelow.begin(), twoBelow.end(), 0);
-    }
-}
-
-// Calls action with the level count as a compile-time constant.
-template <class Action> void WithColorCount(int colorCount, Action&& action) {
-    switch (colorCount) {
-    case 2:
-        action(std::integral_constant<int, 2>{});
-        return;
-    case 4:
-        action(std::integral_constant<int, 4>{});
-        return;
-    default:
-        action(std::integral_constant<int, 8>{});
-        return;
     }
 }
 
@@ -272,10 +285,10 @@ int ShadeOf(int q, int colorCount) {
     return ShadeOfLevel(colorCount - 1 - q, colorCount);
 }
 
-void Dither(std::span<const std::uint8_t> grays, int width, int height, int colorCount, TDitherMode mode,
-            std::span<std::uint8_t> shadeIndices) {
-    if (colorCount != 2 && colorCount != 4 && colorCount != 8) {
-        throw std::invalid_argument("Dither: colorCount must be 2, 4 or 8");
+void Dither(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
+            TDitherMode mode, std::span<std::uint8_t> shadeIndices) {
+    if (!IsColorCount(shades.Count)) {
+        throw std::invalid_argument("Dither: the level count must be 2 to 8");
     }
     if (width <= 0 || height <= 0 ||
         grays.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
@@ -284,35 +297,45 @@ void Dither(std::span<const std::uint8_t> grays, int width, int height, int colo
     }
     switch (mode) {
     case TDitherMode::None:
-        NoDither(grays, colorCount, shadeIndices);
+        NoDither(grays, shades, shadeIndices);
         return;
     case TDitherMode::Ordered:
-        Ordered(grays, width, height, TShades(colorCount), shadeIndices);
+        Ordered(grays, width, height, shades, shadeIndices);
         return;
     case TDitherMode::FloydSteinberg:
-        WithColorCount(colorCount, [&](auto count) {
-            FloydSteinberg<count()>(grays, width, height, true, shadeIndices);
-        });
+        FloydSteinberg(grays, width, height, shades, true, shadeIndices);
         return;
     case TDitherMode::Atkinson:
-        WithColorCount(colorCount,
-                       [&](auto count) { Atkinson<count()>(grays, width, height, shadeIndices); });
+        Atkinson(grays, width, height, shades, shadeIndices);
         return;
     case TDitherMode::Dbs:
         // The search starts from error diffusion in plain order.
-        WithColorCount(colorCount, [&](auto count) {
-            FloydSteinberg<count()>(grays, width, height, false, shadeIndices);
-        });
-        RefineByBinarySearch(grays, width, height, TShades(colorCount), shadeIndices);
+        FloydSteinberg(grays, width, height, shades, false, shadeIndices);
+        RefineByBinarySearch(grays, width, height, shades, shadeIndices);
         return;
     }
     throw std::invalid_argument("Dither: unknown mode");
+}
+
+void Dither(std::span<const std::uint8_t> grays, int width, int height, int colorCount, TDitherMode mode,
+            std::span<std::uint8_t> shadeIndices) {
+    if (!IsColorCount(colorCount)) {
+        throw std::invalid_argument("Dither: colorCount must be 2 to 8");
+    }
+    Dither(grays, width, height, TShades(colorCount), mode, shadeIndices);
 }
 
 std::vector<std::uint8_t> Dither(std::span<const std::uint8_t> grays, int width, int height, int colorCount,
                                  TDitherMode mode) {
     std::vector<std::uint8_t> shadeIndices(grays.size());
     Dither(grays, width, height, colorCount, mode, shadeIndices);
+    return shadeIndices;
+}
+
+std::vector<std::uint8_t> Dither(std::span<const std::uint8_t> grays, int width, int height,
+                                 const TShades& shades, TDitherMode mode) {
+    std::vector<std::uint8_t> shadeIndices(grays.size());
+    Dither(grays, width, height, shades, mode, shadeIndices);
     return shadeIndices;
 }
 

@@ -4,6 +4,8 @@
 // level count and the mode, with integer arithmetic only, so every machine and build gives the same
 // levels.
 
+#include "core/shade.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,7 +15,7 @@
 namespace dithora {
 
 enum class TDitherMode {
-    // Each gray on its own: level v / (256 / ColorCount), the conversion without dithering.
+    // Each gray on its own (TShades::Plain), the conversion without dithering.
     None,
     // An 8 x 8 Bayer threshold matrix between the two shades around each gray.
     Ordered,
@@ -33,13 +35,19 @@ inline constexpr TDitherMode AllDitherModes[] = {TDitherMode::None, TDitherMode:
 std::string_view DitherModeName(TDitherMode mode);
 std::optional<TDitherMode> DitherModeFromName(std::string_view name);
 
-// The gray the screen shows for shade index q (0 darkest .. colorCount - 1 lightest):
+// The evenly spaced gray for shade index q (0 darkest .. colorCount - 1 lightest):
 // q x (255 / (colorCount - 1)), so 252 is the lightest of 8 levels.
 int ShadeOf(int q, int colorCount);
 
-// Chooses a shade index (0 darkest .. colorCount - 1 lightest) for every pixel of a width x height
-// picture of grays (rows top first). colorCount is 2, 4 or 8; grays and shadeIndices hold width x
-// height values. Throws std::invalid_argument when the sizes don't agree.
+// Chooses a shade index (0 darkest .. shades.Count - 1 lightest) for every pixel of a width x height
+// picture of grays (rows top first). grays and shadeIndices hold width x height values. Throws
+// std::invalid_argument when the sizes don't agree.
+void Dither(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
+            TDitherMode mode, std::span<std::uint8_t> shadeIndices);
+std::vector<std::uint8_t> Dither(std::span<const std::uint8_t> grays, int width, int height,
+                                 const TShades& shades, TDitherMode mode);
+
+// The same on the evenly spaced shades of colorCount (2 to 8) levels.
 void Dither(std::span<const std::uint8_t> grays, int width, int height, int colorCount, TDitherMode mode,
             std::span<std::uint8_t> shadeIndices);
 

@@ -39,8 +39,8 @@ void ConvertPictureLevels(const TBitmap& source, int width, int height, const TL
                           std::span<std::uint8_t> levels) {
     const TSumTable grayOf =
         GrayOfSums(std::clamp(choices.Brightness, MinBrightness, MaxBrightness), choices.Contrast);
-    // Shade index q (0 darkest) is level ColorCount - 1 - q, as levels count darkness.
-    const int darkest = choices.ColorCount - 1;
+    // Shade index q (0 darkest) is level Count - 1 - q, as levels count darkness.
+    const int darkest = choices.Shades.Count - 1;
     const auto levelOf = [&](int q) { return static_cast<std::uint8_t>(choices.Inverted ? q : darkest - q); };
     const auto rowStart = [width](int y) {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -49,9 +49,8 @@ void ConvertPictureLevels(const TBitmap& source, int width, int height, const TL
     if (choices.Mode == TDitherMode::None) {
         // Without dithering the level too depends on the pixel only through its channel sum.
         TSumTable levelOfSum{};
-        const int levelStep = 256 / choices.ColorCount;
         for (std::size_t sum = 0; sum < levelOfSum.size(); ++sum) {
-            levelOfSum[sum] = levelOf(grayOf[sum] / levelStep);
+            levelOfSum[sum] = levelOf(choices.Shades.Plain(grayOf[sum]));
         }
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = source.ScanLine(y);
@@ -71,7 +70,7 @@ void ConvertPictureLevels(const TBitmap& source, int width, int height, const TL
             grayRow[x] = grayOf[ChannelSum(row, x)];
         }
     }
-    Dither(grays, width, height, choices.ColorCount, choices.Mode, levels);
+    Dither(grays, width, height, choices.Shades, choices.Mode, levels);
     for (std::uint8_t& level : levels) {
         level = levelOf(level);
     }

@@ -3,6 +3,7 @@
 // contrast curve) reduced to a level, dithered or not.
 
 #include "core/dither.h"
+#include "core/shade.h"
 #include "pictures/bitmap.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 namespace dithora {
 
 struct TLevelChoices {
-    int ColorCount;   // 2, 4 or 8
+    TShades Shades;   // the level count and the shades the levels show
     TDitherMode Mode; // None: each gray on its own
     bool Inverted;    // levels swapped end for end: white becomes black
     int Brightness;   // -255..255; clamped to it
@@ -19,7 +20,7 @@ struct TLevelChoices {
 };
 
 // The level of every pixel of the top-left width x height part of source into levels (width x height
-// bytes, rows top first). A level counts darkness: 0 is white, ColorCount - 1 black; inverted, the
+// bytes, rows top first). A level counts darkness: 0 is white, Shades.Count - 1 black; inverted, the
 // other way round.
 void ConvertPictureLevels(const TBitmap& source, int width, int height, const TLevelChoices& choices,
                           std::span<std::uint8_t> levels);

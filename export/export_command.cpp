@@ -59,7 +59,8 @@ ExportPicture PictureOf(const TConversionState& state) {
             state.ColorCount,
             state.RleCompressed,
             std::span<const std::uint8_t>(state.LevelData).first(pixels),
-            state.Zx0Compressed};
+            state.Zx0Compressed,
+            state.LevelCodes};
 }
 
 TCompression CompressionOf(const ExportPicture& picture) {
@@ -80,8 +81,16 @@ PackedLayers PackPicture(const ExportPicture& picture, const DataLayout& layout)
     PackedLayers packed;
     packed.LayerSize = LayerSizeFor(picture.ImageWidth, picture.ImageHeight, layout);
     packed.LayerCount = LayerCountFor(picture.ColorCount);
-    packed.Bytes =
-        PackLayers(picture.LevelData.first(pixels), picture.ColorCount, picture.ImageWidth, layout);
+    std::span<const std::uint8_t> codes = picture.LevelData.first(pixels);
+    std::vector<std::uint8_t> coded;
+    if (!picture.LevelCodes.empty()) {
+        coded.reserve(pixels);
+        for (const std::uint8_t level : codes) {
+            coded.push_back(level < picture.LevelCodes.size() ? picture.LevelCodes[level] : level);
+        }
+        codes = coded;
+    }
+    packed.Bytes = PackLayers(codes, picture.ColorCount, picture.ImageWidth, layout);
     return packed;
 }
 

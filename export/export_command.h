@@ -59,12 +59,16 @@ struct ExportPicture {
     bool RleCompressed = false;
     std::span<const std::uint8_t> LevelData; // at least ImageWidth x ImageHeight bytes
     bool Zx0Compressed = false;              // before RleCompressed
+    // The code written into the layers for each level, ColorCount of them, distinct and below
+    // 2^LayerCountFor(ColorCount); empty writes each level as itself.
+    std::span<const std::uint8_t> LevelCodes = {};
 };
 
 // ZX0 when the picture asks for it, else RLE or none by RleCompressed.
 TCompression CompressionOf(const ExportPicture& picture);
 
-// The layers of a picture in this layout, Layer1 first, and the bytes each one holds.
+// The layers of a picture in this layout, Layer1 first, and the bytes each one holds; each pixel's
+// bits are its level's code.
 struct PackedLayers {
     std::vector<std::uint8_t> Bytes;
     std::size_t LayerSize = 0;

@@ -5,6 +5,8 @@
 #include "export/layers.h"
 #include "export/rle.h"
 
+#include <array>
+
 namespace dithora {
 
 namespace {
@@ -167,6 +169,12 @@ std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> fi
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, TCompression compression,
                                                 int colorCount, int width, int height,
                                                 const DataLayout& layout) {
+    return UnpackLayers(file, compression, colorCount, width, height, layout, UnpackGrays{});
+}
+
+std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, TCompression compression,
+                                                int colorCount, int width, int height,
+                                                const DataLayout& layout, const UnpackGrays& grays) {
     const std::size_t expected = UnpackedSizeFor(colorCount, width, height, layout);
     const bool rle = compression == TCompression::Rle;
     auto decoded =
@@ -180,7 +188,24 @@ std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> fi
                                                                 : std::to_string(plain.size());
         return LayerSizeProblem(held, colorCount, width, height, expected);
     }
-    const std::vector<std::uint8_t> levels = UnpackLevels(plain, colorCount, width, height, layout);
+    const std::vector<std::uint8_t> codes = UnpackLevels(plain, colorCount, width, height, layout);
+    // The shade of every code the layers can hold; a code that is no level's has none.
+    constexpr int Unused = -1;
+    std::array<int, 1 << 3> shadeOfCode{};
+    shadeOfCode.fill(Unused);
+    for (int level = 0; level < colorCount; ++level) {
+        const auto l = static_cast<std::size_t>(level);
+        const int code = grays.LevelCodes.empty() ? level : grays.LevelCodes[l];
+        shadeOfCode[static_cast<std::size_t>(code & 7)] =
+            grays.LevelShades.empty() ? ShadeOfLevel(level, colorCount) : grays.LevelShades[l];
+    }
+    for (std::size_t pixel = 0; pixel < codes.size(); ++pixel) {
+        if (shadeOfCode[codes[pixel] & 7] == Unused) {
+            return "the layers hold the code " + std::to_string(codes[pixel]) + " at pixel " +
+                   std::to_string(pixel % static_cast<std::size_t>(width)) + "," +
+                   std::to_string(pixel / static_cast<std::size_t>(width)) + ", which is no level's code";
+        }
+    }
     TBitmap bitmap(width, height);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetHandleType(TBitmapHandleType::bmDIB);
@@ -188,7 +213,7 @@ std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> fi
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < width; ++x, ++pixel) {
-            const std::uint8_t shade = ShadeOfLevel(levels[pixel], colorCount);
+            const auto shade = static_cast<std::uint8_t>(shadeOfCode[codes[pixel] & 7]);
             row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = shade;
         }
     }

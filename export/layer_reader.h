@@ -46,6 +46,17 @@ std::string LayerSizeProblem(const std::string& held, int colorCount, int width,
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, TCompression compression,
                                                 int colorCount, int width, int height,
                                                 const DataLayout& layout = {});
+
+// The gray each level shows and the code each is written as, for reading layers back.
+struct UnpackGrays {
+    std::span<const std::uint8_t> LevelShades; // white first, colorCount; empty: ShadeOfLevel's
+    std::span<const std::uint8_t> LevelCodes;  // colorCount distinct codes; empty: each level itself
+};
+// The same, each pixel's code read as the level it is the code of, shown in its shade; a code that
+// is no level's is an error naming it and the first pixel that holds it.
+std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, TCompression compression,
+                                                int colorCount, int width, int height,
+                                                const DataLayout& layout, const UnpackGrays& grays);
 std::variant<TBitmap, std::string> UnpackLayers(std::span<const std::uint8_t> file, bool rle, int colorCount,
                                                 int width, int height, const DataLayout& layout = {});
 

@@ -44,12 +44,11 @@ void PackGroups(const std::uint8_t* pixels, std::size_t groups, std::uint8_t* ou
 } // namespace
 
 int LayerCountFor(int colorCount) {
-    // Truncated log2: the bit width less one. Exact where a ratio of common logarithms would need
-    // care to land on 1, 2 and 3.
-    if (colorCount < 1) {
+    // The fewest bits that hold colorCount codes, 0 .. colorCount - 1: the bit width of the largest.
+    if (colorCount < 2) {
         return 0;
     }
-    return static_cast<int>(std::bit_width(static_cast<unsigned>(colorCount))) - 1;
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(colorCount - 1)));
 }
 
 std::size_t LayerSizeFor(int width, int height) {

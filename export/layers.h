@@ -14,7 +14,7 @@
 
 namespace dithora {
 
-// 1, 2 or 3 for 2, 4 or 8 gray levels.
+// The fewest layers whose bits hold colorCount codes: 1 for 2 levels, 2 for 3 or 4, 3 for 5 to 8.
 int LayerCountFor(int colorCount);
 // Bytes of one layer: width x height / 8, rounded up.
 std::size_t LayerSizeFor(int width, int height);

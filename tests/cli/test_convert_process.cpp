@@ -272,7 +272,7 @@ TEST_F(Convert, FailedOutputsLeaveTheOldFileAndNoTemporaryFile) {
 TEST_F(Convert, UsageErrorsExitTwoAndWriteNothing) {
     WriteBmp(Path("in.bmp"), MixedPicture(8, 8));
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"-l", "5", "in.bmp"}, {"-c", "12x", "in.bmp"}, {}, {"--bogus", "in.bmp"}}) {
+             {"-l", "9", "in.bmp"}, {"-c", "12x", "in.bmp"}, {}, {"--bogus", "in.bmp"}}) {
         const RunResult run = RunConvert(args, {Dir, {}});
         EXPECT_EQ(run.Status, 2);
         EXPECT_TRUE(run.Err.starts_with("dithora-convert: ")) << run.Err;

@@ -40,6 +40,35 @@ TEST(ParseArguments, AcceptsEveryOptionInEachSpelling) {
         {{"-l", "2", "in.bmp"}, [](Options& o) { o.Levels = 2, o.LevelsGiven = true; }},
         {{"--levels", "8", "in.bmp"}, [](Options& o) { o.Levels = 8, o.LevelsGiven = true; }},
         {{"-l4", "in.bmp"}, [](Options& o) { o.Levels = 4, o.LevelsGiven = true; }},
+        {{"-l", "3", "in.bmp"}, [](Options& o) { o.Levels = 3, o.LevelsGiven = true; }},
+        {{"-l7", "in.bmp"}, [](Options& o) { o.Levels = 7, o.LevelsGiven = true; }},
+        // The shades or the codes alone give the level count.
+        {{"--shades", "255,176,96,0", "in.bmp"},
+         [](Options& o) {
+             o.Levels = 4, o.LevelsGiven = true, o.Shades = {255, 176, 96, 0};
+         }},
+        {{"--shades=255,0", "-l", "2", "in.bmp"},
+         [](Options& o) {
+             o.Levels = 2, o.LevelsGiven = true, o.Shades = {255, 0};
+         }},
+        {{"--codes", "1,2,3", "in.bmp"},
+         [](Options& o) {
+             o.Levels = 3, o.LevelsGiven = true, o.Codes = {1, 2, 3};
+         }},
+        // A preset fills in what the other options leave out, wherever it stands.
+        {{"--gray", "3-level", "in.bmp"},
+         [](Options& o) {
+             o.Levels = 3, o.LevelsGiven = true, o.Shades = {255, 128, 0}, o.Codes = {0, 2, 3};
+         }},
+        {{"--shades", "255,200,0", "--gray", "3-level", "-l", "3", "in.bmp"},
+         [](Options& o) {
+             o.Levels = 3, o.LevelsGiven = true, o.Shades = {255, 200, 0}, o.Codes = {0, 2, 3};
+         }},
+        {{"--gray", "7-level", "--codes", "0,1,2,3,4,5,6", "in.bmp"},
+         [](Options& o) {
+             o.Levels = 7, o.LevelsGiven = true, o.Shades = {255, 213, 170, 128, 85, 43, 0},
+             o.Codes = {0, 1, 2, 3, 4, 5, 6};
+         }},
         {{"-b", "-255", "in.bmp"}, [](Options& o) { o.Brightness = -255; }},
         {{"--brightness", "255", "in.bmp"}, [](Options& o) { o.Brightness = 255; }},
         {{"--brightness=+12", "in.bmp"}, [](Options& o) { o.Brightness = 12; }},
@@ -177,10 +206,38 @@ TEST(ParseArguments, RefusesBadUsageWithOneLineSayingWhy) {
         {{"--unpack", "-l", "2", "--width", "8", "--height", "1", "--dither", "dbs", "x.bin"},
          "--dither has no meaning with --unpack"},
         {{"-f", "ASM", "in.bmp"}, "invalid format 'ASM': use asm, clip, bin or c"},
-        {{"-l", "3", "in.bmp"}, "invalid levels '3': use 2, 4 or 8"},
-        {{"-l", "16", "in.bmp"}, "invalid levels '16': use 2, 4 or 8"},
-        {{"-l", "4.0", "in.bmp"}, "invalid levels '4.0': use 2, 4 or 8"},
-        {{"-l", "", "in.bmp"}, "invalid levels '': use 2, 4 or 8"},
+        {{"-l", "1", "in.bmp"}, "invalid levels '1': use a whole number from 2 to 8"},
+        {{"-l", "9", "in.bmp"}, "invalid levels '9': use a whole number from 2 to 8"},
+        {{"-l", "16", "in.bmp"}, "invalid levels '16': use a whole number from 2 to 8"},
+        {{"-l", "4.0", "in.bmp"}, "invalid levels '4.0': use a whole number from 2 to 8"},
+        {{"-l", "", "in.bmp"}, "invalid levels '': use a whole number from 2 to 8"},
+        {{"--shades", "255", "in.bmp"},
+         "invalid shades '255': use 2 to 8 grays from 0 to 255 separated by commas, white first, e.g. "
+         "255,176,96,0"},
+        {{"--shades", "255,,0", "in.bmp"},
+         "invalid shades '255,,0': use 2 to 8 grays from 0 to 255 separated by commas, white first, e.g. "
+         "255,176,96,0"},
+        {{"--shades", "255,256,0", "in.bmp"},
+         "invalid shades '255,256,0': use 2 to 8 grays from 0 to 255 separated by commas, white first, "
+         "e.g. 255,176,96,0"},
+        {{"--shades", "255,200,180,160,140,120,100,80,0", "in.bmp"},
+         "invalid shades '255,200,180,160,140,120,100,80,0': use 2 to 8 grays from 0 to 255 separated by "
+         "commas, white first, e.g. 255,176,96,0"},
+        {{"--shades", "0,128,255", "in.bmp"},
+         "invalid shades '0,128,255': each gray must be darker than the one before it"},
+        {{"--shades", "255,128,128,0", "in.bmp"},
+         "invalid shades '255,128,128,0': each gray must be darker than the one before it"},
+        {{"-l", "4", "--shades", "255,128,0", "in.bmp"}, "--shades 255,128,0 gives 3 grays for 4 levels"},
+        {{"--codes", "1,8", "in.bmp"},
+         "invalid codes '1,8': use 2 to 8 whole numbers from 0 to 7 separated by commas, one a level, white "
+         "first, e.g. 1,2,3"},
+        {{"-l", "3", "--codes", "1,2", "in.bmp"}, "--codes 1,2 gives 2 codes for 3 levels"},
+        {{"-l", "3", "--codes", "1,2,4", "in.bmp"},
+         "--codes 1,2,4: code 4 does not fit the 2 layers of 3 levels (0 to 3)"},
+        {{"--codes", "1,2", "in.bmp"}, "--codes 1,2: code 2 does not fit the 1 layer of 2 levels (0 to 1)"},
+        {{"-l", "3", "--codes", "1,3,1", "in.bmp"}, "--codes 1,3,1: code 1 is given to levels 0 and 2"},
+        {{"--gray", "4-level", "in.bmp"}, "invalid gray '4-level': use 3-level, 7-level or 8-level"},
+        {{"--gray", "7-level", "-l", "8", "in.bmp"}, "--gray 7-level has 7 levels, not the 8 of --levels"},
         {{"-b", "256", "in.bmp"}, "invalid brightness '256': use a whole number from -255 to 255"},
         {{"-b", "-256", "in.bmp"}, "invalid brightness '-256': use a whole number from -255 to 255"},
         {{"-b", "12x", "in.bmp"}, "invalid brightness '12x': use a whole number from -255 to 255"},

@@ -409,7 +409,7 @@ TEST_F(ConversionStateTest, LevelsAloneRefuseMismatchedInputsBeforeWriting) {
     Source.SetHeight(3);
     EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
     Source.SetHeight(4);
-    State.ColorCount = 3;
+    State.ColorCount = 9;
     EXPECT_THROW(State.ConvertLevels(0, 100), std::logic_error);
     State.ColorCount = 4;
     State.LevelData.pop_back();

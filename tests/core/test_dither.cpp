@@ -101,7 +101,7 @@ TEST(DitherTest, RefusesMismatchedSizesAndLevelCounts) {
     const TLevels grays(12, 100);
     TLevels out(12);
     EXPECT_THROW(Dither(grays, 4, 4, 4, TDitherMode::Ordered, out), std::invalid_argument);
-    EXPECT_THROW(Dither(grays, 4, 3, 3, TDitherMode::Ordered, out), std::invalid_argument);
+    EXPECT_THROW(Dither(grays, 4, 3, 9, TDitherMode::Ordered, out), std::invalid_argument);
     TLevels shorter(11);
     EXPECT_THROW(Dither(grays, 4, 3, 4, TDitherMode::Dbs, shorter), std::invalid_argument);
     EXPECT_THROW(Dither(grays, 0, 0, 4, TDitherMode::None, out), std::invalid_argument);
