@@ -41,6 +41,61 @@ TEST_F(Convert, WritesTheExportTheDesktopWouldForEachTargetAndDialect) {
     }
 }
 
+// Eight pixels white, white, gray 128, gray 128, black, black, white, black at other level counts,
+// shades and codes. At 3 and 5 levels on the evenly spaced shades a gray takes v x N / 256 (128 is
+// level 1 of 3, level 2 of 5); --codes writes each level's code (1, 2, 3: white 01, gray 10,
+// black 11); --gray 3-level writes 0, 2, 3 and shows 255, 128, 0. The layers, read back with the
+// same options, show the shades the preview shows.
+TEST_F(Convert, WritesTheCodesOfOtherLevelCountsAndReadsThemBack) {
+    const int shades[] = {255, 255, 128, 128, 0, 0, 255, 0};
+    WriteBmp(Path("in.bmp"), MakePicture(8, 1, [&](int x, int) { return Gray(shades[x]); }));
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Layers;
+        std::vector<int> Shown; // the preview's gray of each pixel
+    };
+    const Case cases[] = {
+        {{"-l", "3"}, std::string("\x30\x0d", 2), {254, 254, 127, 127, 0, 0, 254, 0}},
+        {{"-l", "3", "--codes", "1,2,3"}, std::string("\xcf\x3d", 2), {254, 254, 127, 127, 0, 0, 254, 0}},
+        {{"--gray", "3-level"}, std::string("\x0d\x3d", 2), {255, 255, 128, 128, 0, 0, 255, 0}},
+        {{"-l", "5"}, std::string("\x00\x30\x0d", 3), {252, 252, 126, 126, 0, 0, 252, 0}},
+        {{"--shades", "250,100,5", "--codes", "2,0,1"},
+         std::string("\x0d\xc2", 2),
+         {250, 250, 100, 100, 5, 5, 250, 5}},
+    };
+    for (const auto& c : cases) {
+        auto args = c.Args;
+        args.insert(args.end(),
+                    {"--verify", "-q", "-f", "bin", "-o", "out.bin", "--preview", "p.png", "in.bmp"});
+        const RunResult run = RunConvert(args, {Dir, {}});
+        const std::string where = args[0] + " " + args[1];
+        ASSERT_EQ(run.Status, 0) << where << run.Err;
+        EXPECT_EQ(ReadFile(Path("out.bin")), c.Layers) << where;
+        auto unpack = c.Args;
+        unpack.insert(unpack.end(),
+                      {"--unpack", "--width", "8", "--height", "1", "-q", "-o", "u.png", "out.bin"});
+        ASSERT_EQ(RunConvert(unpack, {Dir, {}}).Status, 0) << where;
+        for (const std::string name : {"p.png", "u.png"}) {
+            const auto picture = ReadPng(Path(name));
+            ASSERT_TRUE(picture) << where << " " << name;
+            for (int x = 0; x < 8; ++x) {
+                EXPECT_EQ(picture->ScanLine(0)[3 * x], c.Shown[static_cast<std::size_t>(x)])
+                    << where << " " << name << " pixel " << x;
+            }
+        }
+    }
+    // Layers holding a code that is no level's are refused, naming the code and the pixel.
+    ASSERT_EQ(RunConvert({"--gray", "3-level", "-q", "-f", "bin", "-o", "g.bin", "in.bmp"}, {Dir, {}}).Status,
+              0);
+    const RunResult wrong = RunConvert(
+        {"--unpack", "-l", "3", "--codes", "0,1,2", "--width", "8", "--height", "1", "-o", "w.png", "g.bin"},
+        {Dir, {}});
+    EXPECT_EQ(wrong.Status, 1);
+    EXPECT_NE(wrong.Err.find("the layers hold the code 3 at pixel 4,0, which is no level's code"),
+              std::string::npos)
+        << wrong.Err;
+}
+
 TEST_F(Convert, AgreesByteForByteWithTheExportCommand) {
     // 100 x 50: not a multiple of 8 wide, so bytes cross row ends and a line holds 12 bytes.
     const TBitmap picture = MixedPicture(100, 50);

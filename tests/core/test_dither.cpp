@@ -85,6 +85,86 @@ TEST(DitherTest, GoldenLevelsOfARamp) {
     }
 }
 
+// The level counts between the powers of two, on their evenly spaced shades q x (255 / (N - 1)):
+// without dithering a gray takes q = v x N / 256 (3 levels: 64 is 0, 96 is 1, the 91 below 64 on
+// the last row is 1); ordered at 3 levels, 64 (x = 2 of the first row) is 64 above the darkest shade
+// in a band of 127 and its threshold 12 gives 128 x 64 > 25 x 127: light.
+const std::vector<TGoldenCase> OtherCountCases = {
+    {TDitherMode::None, 3, {0, 0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 1, 1, 1, 2, 2,
+                            0, 0, 0, 1, 1, 2, 2, 2, 0, 0, 1, 1, 1, 2, 2, 2}},
+    {TDitherMode::Ordered, 3, {0, 0, 1, 0, 1, 1, 2, 1, 0, 1, 0, 1, 1, 2, 1, 2,
+                               1, 0, 1, 1, 1, 1, 2, 2, 0, 1, 1, 1, 1, 2, 2, 2}},
+    {TDitherMode::FloydSteinberg, 3, {0, 0, 1, 1, 1, 1, 2, 2, 0, 0, 0, 1, 1, 1, 2, 1,
+                                      0, 1, 1, 1, 1, 1, 2, 2, 0, 0, 1, 1, 1, 1, 2, 2}},
+    {TDitherMode::Atkinson, 3, {0, 0, 1, 1, 1, 1, 2, 2, 0, 0, 1, 1, 1, 1, 2, 2,
+                                0, 0, 1, 1, 1, 1, 2, 2, 0, 1, 1, 1, 1, 1, 2, 2}},
+    {TDitherMode::Dbs, 3, {0, 0, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 1, 2, 2, 2,
+                           0, 1, 1, 2, 1, 1, 1, 2, 0, 1, 0, 1, 1, 2, 2, 2}},
+    {TDitherMode::None, 5, {0, 0, 1, 1, 2, 3, 3, 4, 0, 0, 1, 2, 2, 3, 3, 4,
+                            0, 0, 1, 2, 2, 3, 4, 4, 0, 1, 1, 2, 3, 3, 4, 4}},
+    {TDitherMode::Ordered, 5, {0, 0, 1, 1, 2, 2, 3, 3, 0, 1, 1, 2, 2, 3, 3, 4,
+                               1, 0, 2, 1, 3, 2, 4, 3, 0, 1, 1, 2, 2, 3, 3, 4}},
+    {TDitherMode::FloydSteinberg, 5, {0, 1, 1, 1, 2, 3, 3, 4, 0, 0, 1, 2, 2, 3, 3, 3,
+                                      1, 1, 1, 2, 2, 3, 3, 4, 0, 1, 2, 2, 2, 3, 4, 4}},
+    {TDitherMode::Atkinson, 5, {0, 1, 1, 1, 2, 3, 3, 4, 0, 1, 1, 2, 2, 3, 3, 4,
+                                0, 1, 1, 2, 2, 3, 3, 4, 0, 1, 1, 2, 3, 3, 3, 4}},
+    {TDitherMode::Dbs, 5, {0, 1, 0, 2, 2, 3, 2, 4, 0, 1, 1, 2, 2, 2, 4, 3,
+                           0, 1, 2, 2, 2, 3, 4, 4, 1, 0, 2, 1, 3, 3, 3, 4}},
+    {TDitherMode::None, 6, {0, 0, 1, 2, 3, 3, 4, 5, 0, 0, 1, 2, 3, 3, 4, 5,
+                            0, 1, 1, 2, 3, 4, 4, 5, 0, 1, 2, 2, 3, 4, 5, 5}},
+    {TDitherMode::Ordered, 6, {0, 0, 2, 1, 3, 3, 4, 4, 0, 1, 1, 2, 3, 4, 4, 5,
+                               1, 1, 2, 2, 3, 3, 5, 4, 0, 1, 2, 3, 3, 4, 4, 5}},
+    {TDitherMode::FloydSteinberg, 6, {0, 1, 1, 2, 2, 3, 4, 4, 0, 1, 1, 2, 3, 3, 4, 5,
+                                      0, 1, 2, 2, 3, 4, 4, 5, 1, 1, 2, 2, 3, 4, 4, 5}},
+    {TDitherMode::Atkinson, 6, {0, 1, 1, 2, 3, 3, 4, 4, 0, 1, 1, 2, 3, 3, 4, 5,
+                                0, 1, 2, 2, 3, 3, 4, 5, 1, 1, 2, 2, 3, 4, 4, 5}},
+    {TDitherMode::Dbs, 6, {0, 1, 1, 2, 3, 3, 4, 4, 0, 1, 1, 2, 2, 4, 4, 5,
+                           0, 1, 2, 3, 2, 3, 5, 4, 1, 1, 1, 3, 3, 4, 4, 5}},
+    {TDitherMode::None, 7, {0, 0, 1, 2, 3, 4, 5, 6, 0, 1, 1, 2, 3, 4, 5, 6,
+                            0, 1, 2, 3, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 5, 6}},
+    {TDitherMode::Ordered, 7, {0, 1, 2, 2, 3, 4, 5, 5, 0, 1, 2, 3, 3, 4, 5, 6,
+                               1, 1, 2, 2, 4, 4, 5, 5, 1, 2, 2, 3, 4, 5, 5, 6}},
+    {TDitherMode::FloydSteinberg, 7, {0, 1, 1, 2, 3, 4, 5, 5, 0, 1, 2, 3, 3, 4, 4, 6,
+                                      1, 1, 2, 3, 3, 5, 5, 6, 1, 1, 2, 3, 4, 4, 5, 6}},
+    {TDitherMode::Atkinson, 7, {0, 1, 1, 2, 3, 4, 5, 5, 0, 1, 2, 3, 3, 4, 5, 5,
+                                0, 1, 2, 3, 3, 4, 5, 6, 1, 1, 2, 3, 4, 5, 5, 6}},
+    {TDitherMode::Dbs, 7, {0, 1, 2, 2, 3, 4, 4, 6, 0, 1, 1, 3, 3, 4, 5, 5,
+                           1, 1, 2, 3, 4, 4, 5, 6, 0, 2, 2, 3, 3, 5, 5, 6}},
+};
+
+TEST(DitherTest, GoldenLevelsOfARampAtTheOtherLevelCounts) {
+    const TLevels grays = Ramp();
+    for (const auto& golden : OtherCountCases) {
+        EXPECT_EQ(Dither(grays, 8, 4, golden.Levels, golden.Mode), golden.Expected)
+            << DitherModeName(golden.Mode) << ", " << golden.Levels << " levels";
+    }
+}
+
+// A screen whose light gray looks lighter than a third: shades 255, 176, 96 and 0. Without dithering
+// a gray takes the nearest (128 is 96, below the midpoint 136; 224 is past 215.5: white); the
+// dithering modes spread the grays over these four shades.
+const std::vector<TGoldenCase> ScreenShadeCases = {
+    {TDitherMode::None, 4, {0, 0, 1, 1, 1, 2, 2, 3, 0, 0, 1, 1, 2, 2, 2, 3,
+                            0, 1, 1, 1, 2, 2, 2, 3, 0, 1, 1, 1, 2, 2, 3, 3}},
+    {TDitherMode::Ordered, 4, {0, 0, 1, 1, 2, 1, 2, 2, 0, 1, 1, 1, 1, 2, 2, 3,
+                               1, 0, 1, 1, 2, 2, 3, 2, 0, 1, 1, 2, 2, 2, 2, 3}},
+    {TDitherMode::FloydSteinberg, 4, {0, 0, 1, 1, 1, 2, 2, 3, 0, 0, 1, 1, 2, 2, 3, 2,
+                                      0, 1, 1, 1, 1, 2, 2, 3, 0, 1, 1, 1, 2, 2, 3, 3}},
+    {TDitherMode::Atkinson, 4, {0, 0, 1, 1, 1, 2, 2, 3, 0, 0, 1, 1, 2, 2, 2, 3,
+                                0, 1, 1, 1, 2, 2, 2, 3, 0, 1, 1, 1, 2, 2, 3, 3}},
+    {TDitherMode::Dbs, 4, {0, 0, 1, 1, 1, 2, 3, 2, 0, 0, 1, 1, 2, 1, 2, 3,
+                           1, 0, 1, 1, 2, 2, 3, 3, 0, 1, 1, 1, 2, 2, 2, 3}},
+};
+
+TEST(DitherTest, GoldenLevelsOfARampOnAScreensOwnShades) {
+    const TLevels grays = Ramp();
+    const std::uint8_t screen[] = {255, 176, 96, 0};
+    for (const auto& golden : ScreenShadeCases) {
+        EXPECT_EQ(Dither(grays, 8, 4, TShades::OfScreen(screen), golden.Mode), golden.Expected)
+            << DitherModeName(golden.Mode);
+    }
+}
+
 TEST(DitherTest, ModeNamesRoundTrip) {
     const std::vector<std::string> names = {"none", "ordered", "floyd-steinberg", "atkinson", "dbs"};
     ASSERT_EQ(std::size(AllDitherModes), names.size());
@@ -169,7 +249,7 @@ double EyeError(const TLevels& grays, const TLevels& q, int width, int height, i
 // there is, and a local search from the plain walk's pattern ends a little above it.
 TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
     constexpr int Width = 64, Height = 64;
-    for (const int levels : {2, 4, 8}) {
+    for (const int levels : {2, 3, 4, 5, 6, 7, 8}) {
         const int step = 255 / (levels - 1);
         for (const int gray : {0, 1, 20, 85, 100, 127, 128, 200, 240, 252}) {
             const TLevels grays(Width * Height, static_cast<std::uint8_t>(gray));
@@ -183,9 +263,12 @@ TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
                               1.15 * EyeError(grays, fs, Width, Height, levels, 1.0))
                         << "gray " << gray << " at " << levels;
                 }
+                // The search may also take the shade beyond one that a gray lies within step / 8 of.
+                const int nearShade = (gray + step / 2) / step * step;
+                const bool mayReach = mode == TDitherMode::Dbs && std::abs(gray - nearShade) < step / 8;
                 double sum = 0;
                 for (const auto level : q) {
-                    ASSERT_TRUE(level == low || level == low + 1)
+                    ASSERT_TRUE(level == low || level == low + 1 || (mayReach && std::abs(level - low) <= 2))
                         << DitherModeName(mode) << " gray " << gray << " at " << levels << " gave "
                         << int{level};
                     sum += ShadeOf(level, levels);
@@ -211,7 +294,7 @@ TEST(DitherTest, FlatGraysKeepTheirMeanBetweenTheTwoShadesAroundThem) {
 // hole: n = 1 is 0 and n = 63 is 64. At 2 levels the grays 2..5 (n = 1) are black and 250..253
 // (n = 63) white; at 8 levels no gray is that close to a shade.
 TEST(DitherTest, OrderedPutsTheRightCountOfLighterPixelsInEveryTile) {
-    for (const int levels : {2, 4, 8}) {
+    for (const int levels : {2, 3, 4, 5, 6, 7, 8}) {
         const int step = 255 / (levels - 1);
         for (int gray = 0; gray < (levels - 1) * step; ++gray) {
             const TLevels q =
@@ -317,7 +400,7 @@ TLevels PhotoLike(int width, int height) {
 TEST(DitherTest, DirectBinarySearchLowersTheEyeErrorBelowErrorDiffusion) {
     constexpr int Width = 96, Height = 48;
     const TLevels grays = PhotoLike(Width, Height);
-    for (const int levels : {2, 4, 8}) {
+    for (const int levels : {2, 3, 4, 5, 6, 7, 8}) {
         const TLevels fs = Dither(grays, Width, Height, levels, TDitherMode::FloydSteinberg);
         const TLevels dbs = Dither(grays, Width, Height, levels, TDitherMode::Dbs);
         for (const double sigma : {1.0, 1.5}) {
@@ -341,7 +424,7 @@ TEST(DitherTest, EveryModeHandlesThinPictures) {
     for (const auto& [width, height] : sizes) {
         const TLevels grays = PhotoLike(width, height);
         for (const auto mode : AllDitherModes) {
-            for (const int levels : {2, 4, 8}) {
+            for (const int levels : {2, 3, 4, 5, 6, 7, 8}) {
                 const TLevels q = Dither(grays, width, height, levels, mode);
                 ASSERT_EQ(q.size(), grays.size());
                 for (const auto level : q) {
@@ -383,7 +466,7 @@ TEST(DitherTest, ConversionStoresTheDitheredLevelsAndShades) {
     ASSERT_FALSE(conversion.AdmitPicture(picture));
     conversion.ResizeResultBitmaps();
     for (const auto mode : AllDitherModes) {
-        for (const int levels : {2, 4, 8}) {
+        for (const int levels : {2, 3, 4, 5, 6, 7, 8}) {
             conversion.ColorCount = levels;
             conversion.DitherMode = mode;
             conversion.ConvertImage(-20, 130);

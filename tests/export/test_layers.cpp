@@ -13,6 +13,11 @@ TEST(LayerCount, IsTheBitsOfALevelIndex) {
     EXPECT_EQ(LayerCountFor(2), 1);
     EXPECT_EQ(LayerCountFor(4), 2);
     EXPECT_EQ(LayerCountFor(8), 3);
+    // The fewest layers that hold the codes 0 .. N - 1.
+    EXPECT_EQ(LayerCountFor(3), 2);
+    EXPECT_EQ(LayerCountFor(5), 3);
+    EXPECT_EQ(LayerCountFor(6), 3);
+    EXPECT_EQ(LayerCountFor(7), 3);
 }
 
 TEST(LayerSize, IsThePixelCountOverEightRoundedUp) {
