@@ -955,12 +955,29 @@ std::optional<PictureFileType> PictureTypeFor(std::string_view path) {
     return std::nullopt;
 }
 
+namespace {
+
+// Two help lines a preset: its name and what it suits, then its shades and codes.
+std::string PresetLines() {
+    std::string lines;
+    for (const auto& preset : GrayPresets) {
+        std::string name(preset.Name);
+        name.resize(10, ' ');
+        lines += "                           " + name + std::string(preset.Suits) + "\n";
+        lines += "                                     shades " + NumberList(preset.LevelShades()) +
+                 ", codes " + NumberList(preset.LevelCodes()) + "\n";
+    }
+    return lines;
+}
+
+} // namespace
+
 std::string HelpText() {
     return R"(Usage: dithora-convert [options] INPUT...
        dithora-convert --unpack --levels L --width W --height H [--compress C] [-o PICTURE] INPUT.bin...
        dithora-convert --sprite WxH [--mask] [--dedup | --tilemap] [options] SHEET...
 Converts pictures (BMP, PNG, JPEG or GIF; larger than the screen, 240 x 128 unless --screen says, they
-are cut to the top-left part, or placed by --crop, --fit or --fill) into 2, 4 or 8 gray levels and
+are cut to the top-left part, or placed by --crop, --fit or --fill) into 2 to 8 gray levels and
 writes their one-bit layers as assembler text or binary data. An INPUT of "-" is standard input (with
 --output); pipes and terminals are read once, up to 256 MiB.
 Paths are taken as the system takes them: "link/.." is the folder above the link's target.
@@ -970,8 +987,16 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
                          replaces a file, and a pipe or device input needs --output)
   -f, --format asm|clip|bin|c   asm: the text file; clip: the clipboard text; bin: the binary
                          file; c: a C source (default: bin for a .bin output, asm otherwise)
-  -l, --levels 2|4|8     gray levels (default 4)
-  -b, --brightness N     -255..255 (default 0)
+  -l, --levels 2..8      gray levels (default 4): 1 layer for 2, 2 for 3 or 4, 3 for 5 to 8
+      --shades LIST      the gray each level shows on the screen, white first, each darker than
+                           the one before: --shades 255,176,96,0 (default: evenly spaced, steps of
+                           255 / (levels - 1)); a gray takes the nearest, or is dithered onto them
+      --codes LIST       the bit code written for each level, white first, distinct and fitting
+                           the layers: --levels 3 --codes 1,2,3 writes white 01, gray 10, black 11
+                           (default: each level its own number)
+      --gray NAME        a screen by name; --levels, --shades and --codes given as well win:
+)" + PresetLines() +
+           R"(  -b, --brightness N     -255..255 (default 0)
   -c, --contrast N       80..200 (default 100)
   -d, --dialect z80|68k  assembler dialect (default z80)
       --compress none|rle|zx0   the layers plain (default), run-length encoded, or each a
@@ -1033,7 +1058,7 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
   -q, --quiet            no message on success
       --unpack           read binary exports (plain, or as --compress says) of W x H pixels in L levels
                          and write the pictures they hold as PNG or BMP (by the -o extension;
-                         default PNG beside each input)
+                         default PNG beside each input), in the --shades, read by the --codes
       --width W, --height H   the picture size for --unpack (with --bit-order and --row-pad
                          as the data was written); with --sprite WxH and the sprite options as
                          they were written, the sheet's size, and INPUT any output of sprites

@@ -18,7 +18,11 @@ _dithora_convert() {
         return
         ;;
     -l | --levels)
-        COMPREPLY=($(compgen -W '2 4 8' -- "$cur"))
+        COMPREPLY=($(compgen -W '2 3 4 5 6 7 8' -- "$cur"))
+        return
+        ;;
+    --gray)
+        COMPREPLY=($(compgen -W '3-level 7-level 8-level' -- "$cur"))
         return
         ;;
     -d | --dialect)
@@ -57,14 +61,14 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W '96x64 128x64 160x100 240x128' -- "$cur"))
         return
         ;;
-    -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop | --sprite | --transparent)
+    -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop | --sprite | --transparent | --shades | --codes)
         return
         ;;
     esac
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output -f --format -l --levels -b --brightness
+        COMPREPLY=($(compgen -W '-o --output -f --format -l --levels --shades --codes --gray -b --brightness
             -c --contrast -d --dialect --compress -r --rle --dither --preview --verify -q --quiet --unpack
             --width --height --symbol --final-newline --invert --bit-order --row-pad
             --screen --crop --fit --fill --sprite --sprite-order --mask --mask-polarity --transparent --planes

@@ -121,7 +121,7 @@ completions)
     got=$(bash "$source/tests/install/complete.sh" "$bash_completion" "dithora-convert -d ")
     [ "$got" = "68k z80" ] || fail "bash: -d completes to '$got'"
     got=$(bash "$source/tests/install/complete.sh" "$bash_completion" "dithora-convert --levels ")
-    [ "$got" = "2 4 8" ] || fail "bash: --levels completes to '$got'"
+    [ "$got" = "2 3 4 5 6 7 8" ] || fail "bash: --levels completes to '$got'"
     zsh -n "$zsh_completion" || fail "zsh: syntax"
     head -1 "$zsh_completion" | grep -qx '#compdef dithora-convert' || fail "zsh: no #compdef line"
     ;;
