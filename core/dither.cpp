@@ -114,8 +114,8 @@ constexpr int TheRestSixteenth(int error) {
 }
 
 // What a value leads to, once clamped. Each pixel's choice waits for the share of the pixel just
-// before it in the row, so the choice and the share it passes on are looked up, in a table made
-// once per conversion, rather than worked out with a search and products on every pixel.
+// before it in the row, so the choice and the share it passes on are looked up in a table rather
+// than worked out with a search and products on every pixel.
 struct TDiffused {
     std::int16_t Error;  // value - shade, within half the widest band of 0
     std::int16_t Seven;  // Floyd-Steinberg's 7/16 of the error, for the next pixel
@@ -124,7 +124,7 @@ struct TDiffused {
 };
 
 // Half the widest band between two shades, in 1/16 gray units: no error is larger.
-int HalfBand(const TShades& shades) {
+constexpr int HalfBand(const TShades& shades) {
     int widest = 0;
     for (int q = 1; q < shades.Count; ++q) {
         widest = std::max(widest, shades.Shade(q) - shades.Shade(q - 1));
@@ -132,35 +132,68 @@ int HalfBand(const TShades& shades) {
     return Fraction * widest / 2;
 }
 
+// The largest shares passed along a row.
+constexpr int FloydSteinbergReach(const TShades& shades) {
+    return -SevenSixteenths(-HalfBand(shades));
+}
+constexpr int AtkinsonReach(const TShades& shades) {
+    return HalfBand(shades) / 8;
+}
+
 // The table of one set of shades, for a mode whose last-arriving share (the one from the pixel just
 // before) is at most reach in magnitude. The rest of the value (the base) is clamped to
-// Bottom - reach..Top + reach while the share is still on its way; adding the share then gives a
-// value within Bottom - 2 reach..Top + 2 reach whose entry is that of the value clamped to
-// Bottom..Top, the same as clamping base + share. So only the addition and the lookup wait for the
-// share.
-class TDiffusion {
-public:
-    TDiffusion(const TShades& shades, int reach)
-        : reach_(reach), bottom_(Fraction * shades.Darkest()), top_(Fraction * shades.Lightest()),
-          lowest_(bottom_ - 2 * reach) {
-        const int count = top_ - bottom_ + 4 * reach + 1;
-        table_.resize(static_cast<std::size_t>(count));
-        int shade = 0;
-        for (int i = 0; i < count; ++i) {
-            const int value = std::clamp(lowest_ + i, bottom_, top_);
-            // Values rise with i: the nearest shade only moves up, past a midpoint (ties lighter).
-            while (shade + 1 < shades.Count &&
-                   2 * value >= Fraction * (shades.Shade(shade) + shades.Shade(shade + 1))) {
-                ++shade;
-            }
-            const int error = value - Fraction * shades.Shade(shade);
-            table_[static_cast<std::size_t>(i)] = {
-                static_cast<std::int16_t>(error), static_cast<std::int16_t>(SevenSixteenths(error)),
-                static_cast<std::int16_t>(error / 8), static_cast<std::uint8_t>(shade)};
+// bottom - reach..top + reach while the share is still on its way; adding the share then gives a
+// value within bottom - 2 reach..top + 2 reach, whose entry (from lowest = bottom - 2 reach up) is
+// that of the value clamped to bottom..top, the same as clamping base + share. So only the addition
+// and the lookup wait for the share. Values rise with the entry, so the nearest shade only moves up,
+// past each midpoint (ties to the lighter).
+constexpr void FillDiffusion(const TShades& shades, int lowest, TDiffused* table, int count) {
+    const int bottom = Fraction * shades.Darkest();
+    const int top = Fraction * shades.Lightest();
+    int shade = 0;
+    for (int i = 0; i < count; ++i) {
+        const int value = std::clamp(lowest + i, bottom, top);
+        while (shade + 1 < shades.Count &&
+               2 * value >= Fraction * (shades.Shade(shade) + shades.Shade(shade + 1))) {
+            ++shade;
         }
+        const int error = value - Fraction * shades.Shade(shade);
+        table[i] = {static_cast<std::int16_t>(error), static_cast<std::int16_t>(SevenSixteenths(error)),
+                    static_cast<std::int16_t>(error / 8), static_cast<std::uint8_t>(shade)};
+    }
+}
+
+// The evenly spaced shades of a level count: the table made by the compiler.
+template <int ColorCount, int (*ReachOf)(const TShades&)> struct TEvenDiffusion {
+    static constexpr TShades Shades{ColorCount};
+    static constexpr int Reach = ReachOf(Shades);
+    static constexpr int Top = Fraction * Shades.Lightest();
+    static constexpr int Lowest = -2 * Reach;
+    static constexpr int Count = Top + 4 * Reach + 1;
+
+    static constexpr std::array<TDiffused, Count> MakeTable() {
+        std::array<TDiffused, Count> table{};
+        FillDiffusion(Shades, Lowest, table.data(), Count);
+        return table;
+    }
+    static constexpr std::array<TDiffused, Count> Table = MakeTable();
+
+    // base + share clamped to 0..Top, chosen; |share| <= Reach.
+    static const TDiffused& Of(int base, int share) {
+        return Table[static_cast<std::size_t>(std::clamp(base, -Reach, Top + Reach) + share - Lowest)];
+    }
+};
+
+// A screen's own shades: the table made once per conversion.
+class TScreenDiffusion {
+public:
+    TScreenDiffusion(const TShades& shades, int reach)
+        : reach_(reach), bottom_(Fraction * shades.Darkest()), top_(Fraction * shades.Lightest()),
+          lowest_(bottom_ - 2 * reach), table_(static_cast<std::size_t>(top_ - bottom_ + 4 * reach + 1)) {
+        FillDiffusion(shades, lowest_, table_.data(), static_cast<int>(table_.size()));
     }
 
-    // base + share clamped to Bottom..Top, chosen; |share| <= reach.
+    // base + share clamped to the shades' range, chosen; |share| <= reach.
     const TDiffused& Of(int base, int share) const {
         return table_[static_cast<std::size_t>(std::clamp(base, bottom_ - reach_, top_ + reach_) + share -
                                                lowest_)];
@@ -174,14 +207,6 @@ private:
     std::vector<TDiffused> table_;
 };
 
-// The largest shares passed along a row.
-int FloydSteinbergReach(const TShades& shades) {
-    return -SevenSixteenths(-HalfBand(shades));
-}
-int AtkinsonReach(const TShades& shades) {
-    return HalfBand(shades) / 8;
-}
-
 // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below, where "ahead" is
 // the direction of the row's walk; serpentine, rows go left to right and right to left in turn. The
 // 7/16 of a row's last pixel is for the next pixel of the walk: in serpentine order that is the
@@ -189,9 +214,9 @@ int AtkinsonReach(const TShades& shades) {
 // pixel before, that pixel gets 13/16 of an error at most, less than an inner pixel's whole one); in
 // plain order the walk jumps back to the far edge and the 7/16 is dropped. The other shares that
 // fall off the picture's edges are dropped.
-void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
+template <class Diffusion>
+void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, const Diffusion& diffusion,
                     bool serpentine, std::span<std::uint8_t> out) {
-    const TDiffusion diffusion(shades, FloydSteinbergReach(shades));
     // What the pixels of the walked row and of the row below it have received from the rows above,
     // with a spare entry either side for the shares that fall off the sides.
     const std::size_t span = static_cast<std::size_t>(width) + 2;
@@ -224,9 +249,9 @@ void FloydSteinberg(std::span<const std::uint8_t> grays, int width, int height, 
 // Atkinson: an eighth of the error (rounded toward zero) to each of the next two pixels of the row,
 // the three below and the one two rows below; the other quarter is dropped, which keeps flat areas
 // clean at the cost of the extreme grays. Rows go left to right.
-void Atkinson(std::span<const std::uint8_t> grays, int width, int height, const TShades& shades,
+template <class Diffusion>
+void Atkinson(std::span<const std::uint8_t> grays, int width, int height, const Diffusion& diffusion,
               std::span<std::uint8_t> out) {
-    const TDiffusion diffusion(shades, AtkinsonReach(shades));
     // What the pixels of this row and of the two below it have received from the rows above, with a
     // spare entry either side for the shares that fall off the sides.
     const std::size_t span = static_cast<std::size_t>(width) + 2;
@@ -257,6 +282,39 @@ void Atkinson(std::span<const std::uint8_t> grays, int width, int height, const 
         std::swap(here, below);
         std::swap(below, twoBelow);
         std::fill(twoBelow.begin(), twoBelow.end(), 0);
+    }
+}
+
+// Calls action with the table of these shades for a mode whose shares reach ReachOf: the compiler's
+// for the evenly spaced shades of each level count, one made now for a screen's own.
+template <int (*ReachOf)(const TShades&), class Action>
+void WithDiffusion(const TShades& shades, Action&& action) {
+    if (!shades.Even) {
+        action(TScreenDiffusion(shades, ReachOf(shades)));
+        return;
+    }
+    switch (shades.Count) {
+    case 2:
+        action(TEvenDiffusion<2, ReachOf>{});
+        return;
+    case 3:
+        action(TEvenDiffusion<3, ReachOf>{});
+        return;
+    case 4:
+        action(TEvenDiffusion<4, ReachOf>{});
+        return;
+    case 5:
+        action(TEvenDiffusion<5, ReachOf>{});
+        return;
+    case 6:
+        action(TEvenDiffusion<6, ReachOf>{});
+        return;
+    case 7:
+        action(TEvenDiffusion<7, ReachOf>{});
+        return;
+    default:
+        action(TEvenDiffusion<8, ReachOf>{});
+        return;
     }
 }
 
@@ -303,14 +361,19 @@ void Dither(std::span<const std::uint8_t> grays, int width, int height, const TS
         Ordered(grays, width, height, shades, shadeIndices);
         return;
     case TDitherMode::FloydSteinberg:
-        FloydSteinberg(grays, width, height, shades, true, shadeIndices);
+        WithDiffusion<FloydSteinbergReach>(shades, [&](const auto& diffusion) {
+            FloydSteinberg(grays, width, height, diffusion, true, shadeIndices);
+        });
         return;
     case TDitherMode::Atkinson:
-        Atkinson(grays, width, height, shades, shadeIndices);
+        WithDiffusion<AtkinsonReach>(
+            shades, [&](const auto& diffusion) { Atkinson(grays, width, height, diffusion, shadeIndices); });
         return;
     case TDitherMode::Dbs:
         // The search starts from error diffusion in plain order.
-        FloydSteinberg(grays, width, height, shades, false, shadeIndices);
+        WithDiffusion<FloydSteinbergReach>(shades, [&](const auto& diffusion) {
+            FloydSteinberg(grays, width, height, diffusion, false, shadeIndices);
+        });
         RefineByBinarySearch(grays, width, height, shades, shadeIndices);
         return;
     }

@@ -2,8 +2,9 @@
 // onto the same shades: the root mean square difference, in gray units, between the source's gray
 // and the result's shades after both are blurred by a Gaussian (edges repeated), as the eye blurs a
 // small screen. Reads bench/pictures (made by scripts/dither-pictures.sh). Prints the table, with
-// textbook Floyd-Steinberg in exact arithmetic for reference, and whether the goals hold; the exit
-// status is 1 when one does not.
+// textbook Floyd-Steinberg in exact arithmetic for reference, then every mode on a screen whose
+// shades are not evenly spaced, dithered against its shades and against evenly spaced ones, and
+// whether the goals hold; the exit status is 1 when one does not.
 // Usage: eye_error [pictures folder]
 #include "core/conversion_state.h"
 #include "core/dither.h"
@@ -106,6 +107,39 @@ TGrayPicture Converted(const std::string& path, int levels, TDitherMode mode) {
     return GrayOf(conversion.Destination);
 }
 
+// A screen whose grays are not evenly spaced: a 4-level screen flips two planes, light gray on one
+// frame in three and dark gray on two, but its pixels darken slowly and lighten fast, so a pixel
+// dark for a third of the time looks lighter than a third of the way to black: 255, 176, 96, 0 (light
+// gray 31% dark, dark gray 62%), not 255, 170, 85, 0.
+constexpr std::uint8_t UnevenScreen[] = {255, 176, 96, 0};
+
+// The program's levels in the given mode, dithered against the screen's shades (ownShades) or the
+// evenly spaced ones, each shown as the screen shows its level.
+TGrayPicture OnTheScreen(const std::string& path, TDitherMode mode, bool ownShades) {
+    dithora::TConversionState conversion;
+    conversion.ColorCount = static_cast<int>(std::size(UnevenScreen));
+    conversion.DitherMode = mode;
+    if (ownShades) {
+        conversion.ScreenShades.assign(std::begin(UnevenScreen), std::end(UnevenScreen));
+    }
+    TBitmap candidate = dithora::LoadPicture(path);
+    if (conversion.AdmitPicture(candidate)) {
+        throw std::runtime_error(path + ": refused");
+    }
+    conversion.ConvertLevels(0, 100);
+    TGrayPicture shown{conversion.ImageWidth, conversion.ImageHeight, {}};
+    for (const std::uint8_t level : conversion.LevelData) {
+        shown.Values.push_back(UnevenScreen[level]);
+    }
+    return shown;
+}
+
+struct TScreenRow {
+    std::string Name;
+    double Own[2]; // per sigma, averaged over the pictures
+    double Even[2];
+};
+
 // Floyd-Steinberg as textbooks give it, in exact (floating-point) arithmetic, for reference: the
 // same serpentine order, the value plus its error clamped to the shades' range, the nearest shade
 // (ties to the lighter), the shares that fall off the picture dropped.
@@ -158,6 +192,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> references = {"fs", "o8x8"};
     const double pictureCount = std::size(PictureNames);
     std::vector<TRow> rows;
+    std::vector<TScreenRow> screenRows;
     try {
         for (const int levels : LevelCounts) {
             for (const auto& [name, mode] : modes) {
@@ -195,6 +230,22 @@ int main(int argc, char** argv) {
                 rows.push_back(row);
             }
         }
+        // On the uneven screen: each mode against the screen's shades and against the evenly spaced
+        // ones, both measured in the shades the screen shows.
+        for (const auto& [name, mode] : modes) {
+            TScreenRow row{name, {0, 0}, {0, 0}};
+            for (const char* picture : PictureNames) {
+                const std::string path = folder + "/" + picture + ".png";
+                const TGrayPicture source = GrayOf(dithora::LoadPicture(path));
+                const TGrayPicture own = OnTheScreen(path, mode, true);
+                const TGrayPicture even = OnTheScreen(path, mode, false);
+                for (int s = 0; s < 2; ++s) {
+                    row.Own[s] += EyeError(source, own, Sigmas[s]) / pictureCount;
+                    row.Even[s] += EyeError(source, even, Sigmas[s]) / pictureCount;
+                }
+            }
+            screenRows.push_back(row);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "eye_error: %s\n", error.what());
         return 2;
@@ -231,6 +282,23 @@ int main(int argc, char** argv) {
                         "dbs %.2f = %.0f%% below imagemagick fs %s\n",
                         levels, Sigmas[s], fs, imFs, fsMet ? "ok" : "MISSED", ordered, imOrdered,
                         orderedMet ? "ok" : "MISSED", dbs, 100 * (1 - dbs / imFs), dbsMet ? "ok" : "MISSED");
+        }
+    }
+    std::printf("\nOn a screen showing 255, 176, 96, 0: dithered against its shades (own) and against 255, "
+                "170, 85, 0 (even)\n\n");
+    std::printf("| mode | sigma 1.0 own | sigma 1.0 even | sigma 1.5 own | sigma 1.5 even |\n"
+                "|---|---|---|---|---|\n");
+    for (const auto& row : screenRows) {
+        std::printf("| %s | %.3f | %.3f | %.3f | %.3f |\n", row.Name.c_str(), row.Own[0], row.Even[0],
+                    row.Own[1], row.Even[1]);
+    }
+    std::printf("\n");
+    for (const auto& row : screenRows) {
+        for (int s = 0; s < 2; ++s) {
+            const bool met = row.Own[s] < row.Even[s];
+            allMet = allMet && met;
+            std::printf("uneven screen, %s, sigma %.1f: own shades %.2f vs even %.2f %s\n", row.Name.c_str(),
+                        Sigmas[s], row.Own[s], row.Even[s], met ? "ok" : "MISSED");
         }
     }
     std::printf("\n%s\n", allMet ? "every goal met" : "a goal was missed");
