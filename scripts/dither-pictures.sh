@@ -21,6 +21,18 @@ for name in wizard logo rose netscape granite; do
         -strip -define png:color-type=0 -define png:bit-depth=8 "$out/$name.png"
 done
 
+# Smooth photographs: what a camera gives of skies, walls and out-of-focus backgrounds, gradients
+# over a few grays a pixel with a little sensor noise. A sky falling from light to mid gray, a
+# vignette, and the rose photograph and the wizard blurred as a lens out of focus would.
+gray=(-colorspace Gray -depth 8 -strip -define png:color-type=0 -define png:bit-depth=8)
+convert -size 128x240 gradient:gray90-gray40 -rotate 90 -seed 3 -attenuate 0.4 +noise Gaussian \
+    "${gray[@]}" "$out/sky.png"
+convert -size 240x128 radial-gradient:gray85-gray15 -seed 4 -attenuate 0.3 +noise Gaussian \
+    "${gray[@]}" "$out/vignette.png"
+convert "$out/rose.png" -blur 0x3 -seed 5 -attenuate 0.3 +noise Gaussian "${gray[@]}" "$out/soft-rose.png"
+convert "$out/wizard.png" -blur 0x4 "${gray[@]}" "$out/soft-wizard.png"
+smooth=(sky vignette soft-rose soft-wizard)
+
 # The shades the program shows: q x (255 / (levels - 1)).
 for levels in 2 4 8; do
     step=$((255 / (levels - 1)))
@@ -29,7 +41,7 @@ for levels in 2 4 8; do
         colours+=("xc:gray($((q * step)))")
     done
     convert "${colours[@]}" +append -colorspace Gray -depth 8 "$scratch/palette$levels.png"
-    for name in wizard logo rose netscape granite; do
+    for name in wizard logo rose netscape granite "${smooth[@]}"; do
         # Floyd-Steinberg onto exactly those shades.
         convert "$out/$name.png" -dither FloydSteinberg -remap "$scratch/palette$levels.png" \
             -colorspace Gray -depth 8 -strip -define png:color-type=0 -define png:bit-depth=8 \

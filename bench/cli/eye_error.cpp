@@ -23,6 +23,8 @@ using dithora::TBitmap;
 using dithora::TDitherMode;
 
 constexpr const char* PictureNames[] = {"wizard", "logo", "rose", "netscape", "granite"};
+// Smooth photographs (gradients over a few grays a pixel, a little noise), for ordered dithering.
+constexpr const char* SmoothNames[] = {"sky", "vignette", "soft-rose", "soft-wizard"};
 constexpr int LevelCounts[] = {2, 4, 8};
 constexpr double Sigmas[] = {1.0, 1.5};
 
@@ -193,6 +195,7 @@ int main(int argc, char** argv) {
     const double pictureCount = std::size(PictureNames);
     std::vector<TRow> rows;
     std::vector<TScreenRow> screenRows;
+    std::vector<TRow> smoothRows; // ordered, then o8x8, per level count
     try {
         for (const int levels : LevelCounts) {
             for (const auto& [name, mode] : modes) {
@@ -229,6 +232,25 @@ int main(int argc, char** argv) {
                 }
                 rows.push_back(row);
             }
+        }
+        // Ordered dithering on the smooth photographs, against ImageMagick's.
+        for (const int levels : LevelCounts) {
+            TRow ordered{"ordered", levels, {0, 0}};
+            TRow reference{"imagemagick o8x8", levels, {0, 0}};
+            const double count = std::size(SmoothNames);
+            for (const char* picture : SmoothNames) {
+                const std::string path = folder + "/" + picture + ".png";
+                const TGrayPicture source = GrayOf(dithora::LoadPicture(path));
+                const TGrayPicture ours = Converted(path, levels, TDitherMode::Ordered);
+                const TGrayPicture theirs = GrayOf(dithora::LoadPicture(
+                    folder + "/imagemagick/" + picture + "-o8x8-" + std::to_string(levels) + ".png"));
+                for (int s = 0; s < 2; ++s) {
+                    ordered.Error[s] += EyeError(source, ours, Sigmas[s]) / count;
+                    reference.Error[s] += EyeError(source, theirs, Sigmas[s]) / count;
+                }
+            }
+            smoothRows.push_back(ordered);
+            smoothRows.push_back(reference);
         }
         // On the uneven screen: each mode against the screen's shades and against the evenly spaced
         // ones, both measured in the shades the screen shows.
@@ -282,6 +304,27 @@ int main(int argc, char** argv) {
                         "dbs %.2f = %.0f%% below imagemagick fs %s\n",
                         levels, Sigmas[s], fs, imFs, fsMet ? "ok" : "MISSED", ordered, imOrdered,
                         orderedMet ? "ok" : "MISSED", dbs, 100 * (1 - dbs / imFs), dbsMet ? "ok" : "MISSED");
+        }
+    }
+    std::printf("\nOrdered on %d smooth photographs (sky, vignette, soft-rose, soft-wizard)\n\n",
+                static_cast<int>(std::size(SmoothNames)));
+    std::printf("| mode | levels | sigma 1.0 | sigma 1.5 |\n|---|---|---|---|\n");
+    for (const auto& row : smoothRows) {
+        std::printf("| %s | %d | %.3f | %.3f |\n", row.Name.c_str(), row.Levels, row.Error[0], row.Error[1]);
+    }
+    std::printf("\n");
+    // The goal is at 8 levels, where the matrix's 64 places are spread over bands of 36 grays; at
+    // 2 and 4 levels the figures are for comparison.
+    for (std::size_t i = 0; i + 1 < smoothRows.size(); i += 2) {
+        for (int s = 0; s < 2; ++s) {
+            const bool goal = smoothRows[i].Levels == 8;
+            const bool met = smoothRows[i].Error[s] <= smoothRows[i + 1].Error[s];
+            allMet = allMet && (met || !goal);
+            std::printf("smooth, %d levels, sigma %.1f: ordered %.2f vs o8x8 %.2f %s\n", smoothRows[i].Levels,
+                        Sigmas[s], smoothRows[i].Error[s], smoothRows[i + 1].Error[s],
+                        !goal ? "(no goal)"
+                        : met ? "ok"
+                              : "MISSED");
         }
     }
     std::printf("\nOn a screen showing 255, 176, 96, 0: dithered against its shades (own) and against 255, "
