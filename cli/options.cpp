@@ -584,6 +584,14 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
         return what + " can't be used with --sprite: sprites are written unencoded, at fixed sizes, for "
                       "routines that draw straight from them";
     }
+    if (!options.Shades.empty() || !options.Codes.empty()) {
+        // The sprite writer packs each level as its own number and shows the evenly spaced shades.
+        return std::string(given.contains(OptionId::Gray)     ? "--gray"
+                           : given.contains(OptionId::Shades) ? "--shades"
+                                                              : "--codes") +
+               " can't be used with --sprite yet: sprites are written in the evenly spaced shades, each "
+               "level as its own number";
+    }
     if (options.Crop || options.Fit || options.Fill || given.contains(OptionId::Screen)) {
         return std::string(options.Crop   ? "--crop"
                            : options.Fit  ? "--fit"
