@@ -12,6 +12,8 @@
 
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 namespace dithora {
 
@@ -50,6 +52,11 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Monochome2colors1 = ImageMdde1->Add("Monochome (2 colors)");
     StandardGrayscale1 = ImageMdde1->Add("Standard Grayscale (4 colors)");
     EnhancedGrayscale1 = ImageMdde1->Add("Enhanced Grayscale (8 colors)");
+    N3 = ImageMdde1->Add("-");
+    Grays3Levels1 = ImageMdde1->Add("3 Gray Levels");
+    Grays5Levels1 = ImageMdde1->Add("5 Gray Levels");
+    Grays6Levels1 = ImageMdde1->Add("6 Gray Levels");
+    Grays7Levels1 = ImageMdde1->Add("7 Gray Levels");
     StandardGrayscale1->SetChecked(true);
     Dithering1 = Image1->Add("Dithering");
     None1 = Dithering1->Add("None");
@@ -179,6 +186,10 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Monochome2colors1->OnClick = [this] { Monochome2colors1Click(); };
     StandardGrayscale1->OnClick = [this] { StandardGrayscale1Click(); };
     EnhancedGrayscale1->OnClick = [this] { EnhancedGrayscale1Click(); };
+    for (const auto& [item, count] : std::initializer_list<std::pair<TMenuItem*, int>>{
+             {Grays3Levels1, 3}, {Grays5Levels1, 5}, {Grays6Levels1, 6}, {Grays7Levels1, 7}}) {
+        item->OnClick = [this, item, count] { ChooseImageMode(item, count); };
+    }
     None1->OnClick = [this] { None1Click(); };
     OrderedBayer8x81->OnClick = [this] { OrderedBayer8x81Click(); };
     FloydSteinberg1->OnClick = [this] { FloydSteinberg1Click(); };
@@ -373,7 +384,8 @@ void TForm1::Invert1Click() {
 }
 
 void TForm1::ChooseImageMode(TMenuItem* item, int colorCount) {
-    for (TMenuItem* mode : {Monochome2colors1, StandardGrayscale1, EnhancedGrayscale1}) {
+    for (TMenuItem* mode : {Monochome2colors1, StandardGrayscale1, EnhancedGrayscale1, Grays3Levels1,
+                            Grays5Levels1, Grays6Levels1, Grays7Levels1}) {
         mode->SetChecked(mode == item);
     }
     ColorCount = colorCount;

@@ -67,6 +67,13 @@ public:
     TMenuItem* Monochome2colors1;
     TMenuItem* StandardGrayscale1;
     TMenuItem* EnhancedGrayscale1;
+    // After a separator, the level counts between the designed three: 3, 5, 6 and 7 gray levels, on
+    // their evenly spaced shades.
+    TMenuItem* N3;
+    TMenuItem* Grays3Levels1;
+    TMenuItem* Grays5Levels1;
+    TMenuItem* Grays6Levels1;
+    TMenuItem* Grays7Levels1;
     TMenuItem* Dithering1;
     TMenuItem* None1;
     TMenuItem* OrderedBayer8x81;

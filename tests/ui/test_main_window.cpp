@@ -273,15 +273,16 @@ struct ModeCase {
 
 TEST_F(MainWindowTest, ImageModesAreOneExclusiveChoiceAndRedrawBothViews) {
     CreateWindows();
-    const std::vector<ModeCase> modes = {{&TForm1::EnhancedGrayscale1, 8},
-                                         {&TForm1::Monochome2colors1, 2},
-                                         {&TForm1::StandardGrayscale1, 4},
-                                         {&TForm1::StandardGrayscale1, 4}, // already checked
-                                         {&TForm1::EnhancedGrayscale1, 8}};
+    const std::vector<ModeCase> modes = {
+        {&TForm1::EnhancedGrayscale1, 8}, {&TForm1::Monochome2colors1, 2}, {&TForm1::StandardGrayscale1, 4},
+        {&TForm1::StandardGrayscale1, 4}, // already checked
+        {&TForm1::EnhancedGrayscale1, 8}, {&TForm1::Grays3Levels1, 3},     {&TForm1::Grays5Levels1, 5},
+        {&TForm1::Grays6Levels1, 6},      {&TForm1::Grays7Levels1, 7},     {&TForm1::StandardGrayscale1, 4}};
     for (const ModeCase& mode : modes) {
         (Form1->*mode.Item)->Click();
         for (TMenuItem* item :
-             {Form1->Monochome2colors1, Form1->StandardGrayscale1, Form1->EnhancedGrayscale1}) {
+             {Form1->Monochome2colors1, Form1->StandardGrayscale1, Form1->EnhancedGrayscale1,
+              Form1->Grays3Levels1, Form1->Grays5Levels1, Form1->Grays6Levels1, Form1->Grays7Levels1}) {
             EXPECT_EQ(item->Checked(), item == Form1->*mode.Item) << item->Caption();
         }
         EXPECT_EQ(Form1->ColorCount, mode.ColorCount);
