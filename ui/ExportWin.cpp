@@ -191,6 +191,13 @@ void TExportForm::Button1Click() {
 
 void TExportForm::ExportSprites(TExportTarget target, TAsmDialect dialect, ExportHost& host) {
     const std::string& picture = Form1->ShownPicturePath();
+    if (!Form1->ScreenShades.empty()) {
+        // The sprite writer shows the evenly spaced shades, each level as its own number.
+        Application().MessageBox("Screen grays can't be used with sprites yet: sprites are written in the "
+                                 "evenly spaced shades, each level as its own number",
+                                 "Oops!");
+        return;
+    }
     SheetSettings conversion;
     conversion.ColorCount = Form1->ColorCount;
     conversion.DitherMode = Form1->DitherMode;
@@ -240,6 +247,7 @@ DesktopExport TExportForm::CurrentExport() const {
     desktop.Brightness = Form1->ScrollBarBright->Position();
     desktop.Contrast = Form1->ScrollBarContrast->Position();
     desktop.ColorCount = Form1->ColorCount;
+    desktop.Shades = Form1->ScreenShades;
     desktop.Dither = Form1->DitherMode;
     desktop.Inverted = Form1->Inverted;
     desktop.Placed = Form1->AppliedPlacement();

@@ -193,6 +193,16 @@ std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
     if (desktop.ColorCount != 4) {
         add({"-l", std::to_string(desktop.ColorCount)});
     }
+    if (!desktop.Shades.empty()) {
+        std::string list;
+        for (const std::uint8_t shade : desktop.Shades) {
+            if (!list.empty()) {
+                list += ',';
+            }
+            list += std::to_string(shade);
+        }
+        add({"--shades", list});
+    }
     if (desktop.Brightness != 0) {
         add({"-b", std::to_string(desktop.Brightness)});
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <cstdint>
 #include <vector>
 
 namespace dithora {
@@ -87,6 +88,8 @@ struct DesktopExport {
     int Brightness = 0;
     int Contrast = 100;
     int ColorCount = 4;
+    // The screen's own shades (Screen grays...), white first; empty for the evenly spaced ones.
+    std::vector<std::uint8_t> Shades;
     TDitherMode Dither = TDitherMode::None;
     bool Inverted = false;
     // How the picture was placed on the screen (as applied to this picture).

@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "ui/ExportWin.h"
 #include "ui/PlaceWin.h"
+#include "ui/ScreenGraysWin.h"
 #include "ui/ScreenSizeWin.h"
 #include "ui/bigbox.h"
 #include "ui/load_failure.h"
@@ -80,6 +81,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     }
     Screen240x1281->SetChecked(true);
     PlacePicture1 = Image1->Add("Place picture...");
+    ScreenGrays1 = Image1->Add("Screen grays...");
     SetMenu(Menu);
     SetClientSize(565, 311);
 
@@ -202,6 +204,7 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Screen240x1281->OnClick = [this] { ChooseScreen({240, 128}); };
     ScreenCustom1->OnClick = [this] { ScreenCustom1Click(); };
     PlacePicture1->OnClick = [this] { PlacePicture1Click(); };
+    ScreenGrays1->OnClick = [this] { ScreenGrays1Click(); };
     MagGlassImage->OnClick = [this] { MagClick(); };
     OnDropFile = [this](const std::string& path) { FormDropFile(path); };
     ScrollBarBright->OnChange = [this] { ScrollBarBrightChange(); };
@@ -383,12 +386,51 @@ void TForm1::Invert1Click() {
     RepaintViews(*Form2);
 }
 
+void TForm1::ScreenGrays1Click() {
+    // The box starts from the shades shown now: the screen's own, or the evenly spaced ones.
+    std::vector<std::uint8_t> shown = ScreenShades;
+    if (shown.empty()) {
+        for (int level = 0; level < ColorCount; ++level) {
+            shown.push_back(ShadeOfLevel(level, ColorCount));
+        }
+    }
+    if (const auto shades = AskScreenGrays(Application(), shown)) {
+        // The level count follows the shades; the image mode of that count is ticked.
+        const std::vector<std::uint8_t> chosen = *shades;
+        ChooseImageMode(ImageModeItemOf(static_cast<int>(chosen.size())), static_cast<int>(chosen.size()));
+        ScreenShades = chosen;
+        ConvertImage();
+        RepaintViews(*Form2);
+    }
+}
+
+TMenuItem* TForm1::ImageModeItemOf(int colorCount) const {
+    switch (colorCount) {
+    case 2:
+        return Monochome2colors1;
+    case 3:
+        return Grays3Levels1;
+    case 5:
+        return Grays5Levels1;
+    case 6:
+        return Grays6Levels1;
+    case 7:
+        return Grays7Levels1;
+    case 8:
+        return EnhancedGrayscale1;
+    default:
+        return StandardGrayscale1;
+    }
+}
+
 void TForm1::ChooseImageMode(TMenuItem* item, int colorCount) {
     for (TMenuItem* mode : {Monochome2colors1, StandardGrayscale1, EnhancedGrayscale1, Grays3Levels1,
                             Grays5Levels1, Grays6Levels1, Grays7Levels1}) {
         mode->SetChecked(mode == item);
     }
+    // A level count chosen here shows its evenly spaced shades; Screen grays... gives others.
     ColorCount = colorCount;
+    ScreenShades.clear();
     ConvertImage();
     RepaintViews(*Form2);
 }

@@ -92,6 +92,8 @@ public:
     TMenuItem* ScreenCustom1;
     // Image, Place picture...: the part of the picture taken and how it is scaled onto the screen.
     TMenuItem* PlacePicture1;
+    // Image, Screen grays...: the gray each level shows on the screen (ScreenShades), typed and seen.
+    TMenuItem* ScreenGrays1;
 
     // How every picture is placed on the screen, the start-up picture too; the designed top-left part
     // of 240 x 128 at first.
@@ -116,6 +118,9 @@ public:
     void Invert1Click();
     void ScreenCustom1Click();
     void PlacePicture1Click();
+    void ScreenGrays1Click();
+    // The Image Mode item of a level count.
+    TMenuItem* ImageModeItemOf(int colorCount) const;
     // Takes a new screen or placement and places the picture shown again from its file; brightness,
     // contrast and mode stay. A file that can't be read again is reported and the picture stays.
     void ChooseScreen(const ScreenSize& screen);
