@@ -233,14 +233,7 @@ std::optional<std::vector<std::uint8_t>> ParseByteList(std::string_view text, in
 }
 
 std::string NumberList(std::span<const std::uint8_t> values) {
-    std::string text;
-    for (const std::uint8_t value : values) {
-        if (!text.empty()) {
-            text += ',';
-        }
-        text += std::to_string(value);
-    }
-    return text;
+    return NumberListText(values);
 }
 
 std::string PresetNames() {

@@ -45,6 +45,17 @@ int TShades::BandBelow(int v) const {
     return q;
 }
 
+std::string NumberListText(std::span<const std::uint8_t> values) {
+    std::string text;
+    for (const std::uint8_t value : values) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(value);
+    }
+    return text;
+}
+
 int TShades::SmallestGap() const {
     int gap = 255;
     for (int q = 1; q < Count; ++q) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace dithora {
 
@@ -59,6 +60,9 @@ struct TShades {
     // The smallest distance between two neighbouring shades.
     int SmallestGap() const;
 };
+
+// "255,176,96,0": numbers (shades or codes) as the command line takes them.
+std::string NumberListText(std::span<const std::uint8_t> values);
 
 // Whether these shades (by level, white first) can be a screen's: 2..8 of them, strictly decreasing.
 bool IsScreenShades(std::span<const std::uint8_t> levelShades);

@@ -46,14 +46,7 @@ std::optional<std::vector<std::uint8_t>> ParseScreenGrays(const std::string& tex
 }
 
 std::string ScreenGraysText(const std::vector<std::uint8_t>& shades) {
-    std::string text;
-    for (const std::uint8_t shade : shades) {
-        if (!text.empty()) {
-            text += ',';
-        }
-        text += std::to_string(shade);
-    }
-    return text;
+    return NumberListText(shades);
 }
 
 TScreenGraysForm::TScreenGraysForm(TApplication& application) : TForm(application) {

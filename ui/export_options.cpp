@@ -1,5 +1,6 @@
 #include "ui/export_options.h"
 
+#include "core/shade.h"
 #include "core/sprite_sheet.h"
 #include "export/c_writer.h"
 #include "export/data_names.h"
@@ -194,14 +195,7 @@ std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
         add({"-l", std::to_string(desktop.ColorCount)});
     }
     if (!desktop.Shades.empty()) {
-        std::string list;
-        for (const std::uint8_t shade : desktop.Shades) {
-            if (!list.empty()) {
-                list += ',';
-            }
-            list += std::to_string(shade);
-        }
-        add({"--shades", list});
+        add({"--shades", NumberListText(desktop.Shades)});
     }
     if (desktop.Brightness != 0) {
         add({"-b", std::to_string(desktop.Brightness)});
