@@ -60,3 +60,4 @@ clean:
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
 	bash scripts/dithering-picture.sh $(BUILD)
+	bash scripts/placed-pictures.sh $(BUILD)

@@ -2,6 +2,7 @@
 
 #include "core/conversion_state.h"
 #include "core/dither.h"
+#include "core/placement.h"
 #include "core/quantiser.h"
 #include "core/sprite_sheet.h"
 #include "export/c_writer.h"
@@ -10,11 +11,14 @@
 #include "export/sprite_export.h"
 #include "export/sprite_layout.h"
 #include "pictures/over_white.h"
+#include "pictures/placed_picture.h"
+#include "pictures/placed_rows.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -26,10 +30,15 @@ struct DithoraSession {
     int Contrast = 100;
     bool HasPicture = false;
 
-    // The picture the page decoded, waiting to be opened.
-    int InputWidth = 0;
-    int InputHeight = 0;
-    std::vector<std::uint8_t> Input;
+    // A decoded picture, its width, height and RGBA bytes: the whole of one.
+    struct Decoded {
+        int Width = 0;
+        int Height = 0;
+        std::unique_ptr<std::uint8_t[]> Rgba;
+    };
+    Decoded Pending; // the picture the page decoded, waiting to be opened
+    Decoded Open;    // the open picture, kept whole so that it can be placed again
+    dithora::PlacedArea Placed;
 
     // RGBA copies of the three bitmaps, refreshed after every conversion.
     std::vector<std::uint8_t> SourceRgba;
@@ -154,32 +163,126 @@ int dithora_max_height(void) {
 }
 
 uint8_t* dithora_picture_buffer(DithoraSession* session, int width, int height) {
-    if (session == nullptr || width <= 0 || height <= 0 || width > dithora::MaxImageWidth ||
-        height > dithora::MaxImageHeight) {
+    if (session == nullptr || width <= 0 || height <= 0 || width > dithora::MaxScaledSide ||
+        height > dithora::MaxScaledSide) {
         return nullptr;
     }
-    try {
-        session->Input.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    } catch (const std::bad_alloc&) {
+    // Left unset: the page fills every byte.
+    session->Pending = {};
+    session->Pending.Rgba.reset(new (
+        std::nothrow) std::uint8_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4]);
+    if (!session->Pending.Rgba) {
         return nullptr;
     }
-    session->InputWidth = width;
-    session->InputHeight = height;
-    return session->Input.data();
+    session->Pending.Width = width;
+    session->Pending.Height = height;
+    return session->Pending.Rgba.get();
 }
 
-int dithora_open_picture(DithoraSession* session) {
-    return Guarded(session, [](DithoraSession& s) {
-        TBitmap candidate = BitmapOf(s.Input, s.InputWidth, s.InputHeight);
-        // The state keeps the previous picture whole when it refuses this one.
-        if (const auto refusal = s.State.AdmitPicture(candidate)) {
-            throw std::runtime_error(refusal->Text);
+} // extern "C"
+
+namespace {
+
+dithora::Placement PlacementOf(int mode, int partX, int partY, int partWidth, int partHeight, int screenWidth,
+                               int screenHeight) {
+    if (mode < 0 || mode > 2) {
+        throw std::invalid_argument("Unknown placement");
+    }
+    if (screenWidth < 1 || screenWidth > dithora::MaxImageWidth || screenHeight < 1 ||
+        screenHeight > dithora::MaxImageHeight) {
+        throw std::invalid_argument("invalid screen size '" + std::to_string(screenWidth) + "x" +
+                                    std::to_string(screenHeight) + "': use WxH, W from 1 to " +
+                                    std::to_string(dithora::MaxImageWidth) + " and H from 1 to " +
+                                    std::to_string(dithora::MaxImageHeight) + ", e.g. 96x64");
+    }
+    dithora::Placement placement;
+    placement.Mode = mode == 1   ? dithora::PlaceMode::Fit
+                     : mode == 2 ? dithora::PlaceMode::Fill
+                                 : dithora::PlaceMode::TopLeft;
+    if (partWidth > 0 && partHeight > 0) {
+        if (partX < 0 || partY < 0) {
+            throw std::invalid_argument("The part must start inside the picture");
         }
-        s.State.ResizeResultBitmaps();
-        s.HasPicture = true;
-        RgbaOf(s.State.Source, s.State.ImageWidth, s.State.ImageHeight, s.SourceRgba);
-        ConvertAndShow(s);
+        placement.Part = dithora::PictureRect{partX, partY, partWidth, partHeight};
+    }
+    placement.Screen = {screenWidth, screenHeight};
+    return placement;
+}
+
+// Places the picture (the pending one or the open one again) and, unless it is refused, makes it the
+// open picture and converts it.
+void PlaceAndShow(DithoraSession& s, DithoraSession::Decoded& picture, const dithora::Placement& placement) {
+    if (!picture.Rgba) {
+        throw std::logic_error("Open a picture first");
+    }
+    const auto area = dithora::PlaceOnScreen(picture.Width, picture.Height, placement);
+    if (const auto* reason = std::get_if<std::string>(&area)) {
+        throw std::invalid_argument(*reason);
+    }
+    const std::size_t stride = std::size_t{4} * static_cast<std::size_t>(picture.Width);
+    auto load =
+        dithora::PlaceRgbaPicture({picture.Rgba.get(), stride * static_cast<std::size_t>(picture.Height)},
+                                  picture.Width, picture.Height, stride, dithora::ChooserFor(placement));
+    if (const auto* reason = std::get_if<std::string>(&load)) {
+        throw std::invalid_argument(*reason);
+    }
+    // The state keeps the previous picture whole when it refuses this one.
+    if (const auto refusal = s.State.AdmitPicture(std::get<dithora::PlacedPicture>(load).Picture)) {
+        throw std::runtime_error(refusal->Text);
+    }
+    if (&picture != &s.Open) {
+        s.Open = std::move(picture);
+        picture = {};
+    }
+    s.Placed = std::get<dithora::PlacedArea>(area);
+    s.State.ResizeResultBitmaps();
+    s.HasPicture = true;
+    RgbaOf(s.State.Source, s.State.ImageWidth, s.State.ImageHeight, s.SourceRgba);
+    ConvertAndShow(s);
+}
+
+} // namespace
+
+extern "C" {
+
+int dithora_open_picture(DithoraSession* session, int mode, int partX, int partY, int partWidth,
+                         int partHeight, int screenWidth, int screenHeight) {
+    return Guarded(session, [=](DithoraSession& s) {
+        PlaceAndShow(s, s.Pending,
+                     PlacementOf(mode, partX, partY, partWidth, partHeight, screenWidth, screenHeight));
     });
+}
+
+int dithora_place_picture(DithoraSession* session, int mode, int partX, int partY, int partWidth,
+                          int partHeight, int screenWidth, int screenHeight) {
+    return Guarded(session, [=](DithoraSession& s) {
+        PlaceAndShow(s, s.Open,
+                     PlacementOf(mode, partX, partY, partWidth, partHeight, screenWidth, screenHeight));
+    });
+}
+
+int dithora_source_width(const DithoraSession* session) {
+    return session != nullptr && session->HasPicture ? session->Open.Width : 0;
+}
+
+int dithora_source_height(const DithoraSession* session) {
+    return session != nullptr && session->HasPicture ? session->Open.Height : 0;
+}
+
+int dithora_placed_x(const DithoraSession* session) {
+    return session != nullptr && session->HasPicture ? session->Placed.From.X : 0;
+}
+
+int dithora_placed_y(const DithoraSession* session) {
+    return session != nullptr && session->HasPicture ? session->Placed.From.Y : 0;
+}
+
+int dithora_placed_width(const DithoraSession* session) {
+    return session != nullptr && session->HasPicture ? session->Placed.From.Width : 0;
+}
+
+int dithora_placed_height(const DithoraSession* session) {
+    return session != nullptr && session->HasPicture ? session->Placed.From.Height : 0;
 }
 
 int dithora_dither_mode_count(void) {
@@ -305,19 +408,25 @@ int dithora_max_sheet_side(void) {
     return dithora::MaxSheetSide;
 }
 
-uint8_t* dithora_sheet_buffer(DithoraSession* session, int width, int height) {
-    if (session == nullptr || width <= 0 || height <= 0 || width > dithora::MaxSheetSide ||
-        height > dithora::MaxSheetSide) {
-        return nullptr;
-    }
-    try {
-        session->Sheet.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    session->SheetWidth = width;
-    session->SheetHeight = height;
-    return session->Sheet.data();
+int dithora_sheet_from_picture(DithoraSession* session) {
+    return Guarded(session, [](DithoraSession& s) {
+        if (!s.HasPicture) {
+            throw std::logic_error("Open a picture first");
+        }
+        const int width = std::min(s.Open.Width, dithora::MaxSheetSide);
+        const int height = std::min(s.Open.Height, dithora::MaxSheetSide);
+        const std::size_t row = std::size_t{4} * static_cast<std::size_t>(width);
+        s.Sheet.resize(row * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = s.Open.Rgba.get() + std::size_t{4} *
+                                                               static_cast<std::size_t>(s.Open.Width) *
+                                                               static_cast<std::size_t>(y);
+            std::copy(from, from + row,
+                      s.Sheet.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+        }
+        s.SheetWidth = width;
+        s.SheetHeight = height;
+    });
 }
 
 int dithora_export_sprites(DithoraSession* session, int form, int dialect, const char* symbol, int lsbFirst,

@@ -27,17 +27,35 @@ enum DithoraExportForm {
 DithoraSession* dithora_create(void);
 void dithora_destroy(DithoraSession* session);
 
-// The largest part of a picture that is kept; the page hands over at most this top-left part.
+// The largest screen: a placed picture is at most this size.
 int dithora_max_width(void);
 int dithora_max_height(void);
 
-// Room for a width x height picture as RGBA bytes (4 a pixel, rows top first, not premultiplied),
-// which the page fills and then opens with dithora_open_picture. Null if the size is refused.
+// Room for a whole width x height picture as RGBA bytes (4 a pixel, rows top first, not
+// premultiplied), which the page fills and then opens with dithora_open_picture. Null if the size is
+// refused or memory runs out.
 uint8_t* dithora_picture_buffer(DithoraSession* session, int width, int height);
-// Admits the picture in the buffer (transparent pixels shown over white) and converts it with the
-// last settings. Returns 0, or 1 with the refusal in dithora_message; on refusal the previous
-// picture stays, with its conversion.
-int dithora_open_picture(DithoraSession* session);
+
+// Placing the picture on a screenWidth x screenHeight screen (1..240 by 1..128), as the command line's
+// --screen, --fit, --fill and --crop: mode 0 keeps the top-left part, 1 fits the picture (or the part)
+// into the screen, 2 fills the screen with it; partWidth and partHeight above 0 choose the part at
+// partX, partY first (--crop; with mode 1 the part is scaled as a whole and must lie inside).
+// dithora_open_picture admits the picture in the buffer so placed (transparent pixels shown over
+// white) and converts it with the last settings; dithora_place_picture places the open picture again.
+// Both return 0, or 1 with the refusal in dithora_message; on refusal the previous picture stays, with
+// its placement and conversion.
+int dithora_open_picture(DithoraSession* session, int mode, int partX, int partY, int partWidth,
+                         int partHeight, int screenWidth, int screenHeight);
+int dithora_place_picture(DithoraSession* session, int mode, int partX, int partY, int partWidth,
+                          int partHeight, int screenWidth, int screenHeight);
+// The open picture's whole size, and the part of it the placement takes (which is scaled to
+// dithora_width x dithora_height).
+int dithora_source_width(const DithoraSession* session);
+int dithora_source_height(const DithoraSession* session);
+int dithora_placed_x(const DithoraSession* session);
+int dithora_placed_y(const DithoraSession* session);
+int dithora_placed_width(const DithoraSession* session);
+int dithora_placed_height(const DithoraSession* session);
 
 // The dithering modes, numbered from 0 ("none", the conversion without dithering); their names are
 // the command line's --dither names. Null for a number out of range.
@@ -81,11 +99,11 @@ int dithora_percent(const DithoraSession* session);
 
 // Sprites: the whole picture as a sheet, cut into cells and converted with the last conversion's
 // settings, each cell on its own, as the command line's --sprite does.
-// The largest side of a sheet; the page hands over at most this top-left part of the picture.
+// The largest side of a sheet: of a larger picture the top-left part this size is the sheet.
 int dithora_max_sheet_side(void);
-// Room for a width x height sheet as RGBA bytes (not premultiplied), which the page fills before
-// dithora_export_sprites. Null if the size is refused.
-uint8_t* dithora_sheet_buffer(DithoraSession* session, int width, int height);
+// The open picture (up to the largest sheet) as the sheet for dithora_export_sprites. Returns 0, or 1
+// with the reason in dithora_message.
+int dithora_sheet_from_picture(DithoraSession* session);
 // Builds one export form of the sheet's sprites, with the command line's choices: cellWidth x
 // cellHeight (--sprite), columnsFirst (--sprite-order columns), mask (--mask), opaqueMask
 // (--mask-polarity opaque), transparentRgb (--transparent, 0xRRGGBB, or -1 for none), planes

@@ -143,6 +143,20 @@ async function download(page, button) {
     return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
 }
 
+// As download, for a page that has made many downloads in a row: now and then headless chromium lets
+// one pass without a download event (the page has written its "Exported" message), and a second click
+// brings it.
+async function downloadAgainIfLost(page, button) {
+    try {
+        const [file] = await Promise.all([page.waitForEvent("download", { timeout: 5000 }),
+            page.getByRole("button", { name: button }).click()]);
+        return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
+    } catch (error) {
+        assert.match(await page.textContent("#message"), /^Exported /, `${button}: no download and no export`);
+        return download(page, button);
+    }
+}
+
 async function copied(page) {
     await page.$eval("#message", (element) => { element.textContent = ""; });
     await page.getByRole("button", { name: "Copy to clipboard" }).click();
@@ -509,6 +523,208 @@ describe("the views", () => {
     });
 });
 
+describe("placing the picture", () => {
+    // The page's screen and placement controls as the command line's --screen, --fit, --fill and
+    // --crop X,Y,W,H --fit; a placement is { screen: "96x64" or [w, h] (custom), place, part }.
+    async function setNumber(page, label, value) {
+        await page.getByLabel(label, { exact: true }).evaluate((input, v) => {
+            input.value = String(v);
+            input.dispatchEvent(new Event("change", { bubbles: true }));
+        }, value);
+    }
+
+    async function applyPlacement(page, { screen, place, part }) {
+        if (Array.isArray(screen)) {
+            await page.getByLabel("Screen", { exact: true }).selectOption("custom");
+            await setNumber(page, "Screen width", screen[0]);
+            await setNumber(page, "Screen height", screen[1]);
+        } else {
+            await page.getByLabel("Screen", { exact: true }).selectOption(screen);
+        }
+        const radio = { "top-left": "Keep the top-left part", fit: "Fit the whole picture into the screen",
+            fill: "Fill the screen (the overflow cut evenly)", part: "A chosen part, fitted" }[place];
+        await page.getByLabel(radio).check();
+        if (part) {
+            // The size first: the corner is kept inside the picture for the size it has.
+            for (const [label, value] of [["Part width", part[2]], ["Part height", part[3]], ["Part left", part[0]],
+                ["Part top", part[1]]]) {
+                await setNumber(page, label, value);
+            }
+        }
+    }
+
+    function placementArgs({ screen, place, part }) {
+        const args = ["--screen", Array.isArray(screen) ? screen.join("x") : screen];
+        if (place === "fit") {
+            args.push("--fit");
+        } else if (place === "fill") {
+            args.push("--fill");
+        } else if (place === "part") {
+            args.push("--crop", part.join(","), "--fit");
+        }
+        return args;
+    }
+
+    async function partShown(page) {
+        const values = [];
+        for (const label of ["Part left", "Part top", "Part width", "Part height"]) {
+            values.push(Number(await page.getByLabel(label, { exact: true }).inputValue()));
+        }
+        return values;
+    }
+
+    // Downloads equal the command line's for the placement; the converted view its --preview.
+    async function assertPlacedLikeCli(page, file, settings, placement, what) {
+        const extra = placementArgs(placement);
+        assertSameBytes((await downloadAgainIfLost(page, "Download .asm")).bytes, convert(file, settings, "asm", extra), what + " .asm");
+        assertSameBytes((await downloadAgainIfLost(page, "Download .bin")).bytes, convert(file, settings, "bin", extra), what + " .bin");
+        const preview = path.join(scratch, "placed-preview.png");
+        convert(file, settings, "bin", [...extra, "--preview", preview]);
+        assertSamePicture(await canvasPixels(page, "destination"), pictures.decodePng(fs.readFileSync(preview)), what + " view");
+    }
+
+    const settings = { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "floyd-steinberg",
+        symbol: "placed" };
+
+    // Every placement on every screen, on a wide, a tall and a small picture, each opened while the
+    // previous picture's placement is chosen.
+    const placements = [];
+    for (const screen of ["96x64", "128x64", "160x100", "240x128", [50, 30]]) {
+        placements.push({ screen, place: "top-left" }, { screen, place: "fit" }, { screen, place: "fill" });
+    }
+    placements.push({ screen: "96x64", place: "part", part: [100, 30, 200, 150] },
+        { screen: "240x128", place: "part", part: [0, 0, 17, 5] },
+        { screen: [1, 1], place: "part", part: [60, 70, 40, 40] },
+        { screen: "160x100", place: "part", part: [10, 20, 87, 41] });
+    const placedPictures = [
+        { name: "placed-wide", picture: pictures.photo(640, 427, 31) },
+        { name: "placed-tall", picture: pictures.noise(150, 300, 32), colorType: pictures.Rgba },
+        { name: "placed-small", picture: pictures.mixed(97, 61, 33) },
+    ];
+
+    test("every placement and screen gives dithora-convert's bytes", async () => {
+        const page = await openPage();
+        await apply(page, settings);
+        for (const [index, { name, picture, colorType }] of placedPictures.entries()) {
+            const file = savePng(name, picture, colorType);
+            // Each picture is opened while the last placement of the one before is chosen, and
+            // placed the same way; the rows start at a different one each time.
+            assert.equal((await choose(page, file)).kind, "note", name);
+            for (let k = 0; k < placements.length; k++) {
+                const placement = placements[(k + index * 7) % placements.length];
+                await applyPlacement(page, placement);
+                let expected = placement;
+                if (placement.part) {
+                    // A part reaching out of the picture is moved and cut to lie inside it.
+                    const [x, y, w, h] = placement.part;
+                    const width = Math.min(picture.width, w), height = Math.min(picture.height, h);
+                    const part = [Math.min(picture.width - width, x), Math.min(picture.height - height, y), width, height];
+                    assert.deepEqual(await partShown(page), part, `${name} ${JSON.stringify(placement)}: part shown`);
+                    expected = { ...placement, part };
+                }
+                await assertPlacedLikeCli(page, file, settings, expected, `${name} ${JSON.stringify(placement)}`);
+            }
+        }
+        // A picture opened with a part chosen is placed through that part.
+        await choose(page, savePng("placed-next", pictures.photo(500, 300, 34)));
+        await applyPlacement(page, { screen: "128x64", place: "part", part: [50, 60, 300, 200] });
+        const file = path.join(scratch, "placed-wide.png");
+        await choose(page, file);
+        assert.deepEqual(await partShown(page), [50, 60, 300, 200]);
+        await assertPlacedLikeCli(page, file, settings, { screen: "128x64", place: "part", part: [50, 60, 300, 200] }, "opened with a part");
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+
+    test("the status line says the source size and what was done", async () => {
+        const page = await openPage();
+        const file = savePng("status", pictures.photo(400, 213, 35));
+        await choose(page, file);
+        const table = [
+            [{ screen: "240x128", place: "top-left" }, "400 x 213, cut to its top-left 240 x 128"],
+            [{ screen: "240x128", place: "fit" }, "400 x 213, fitted to 240 x 128"],
+            [{ screen: "96x64", place: "fit" }, "400 x 213, fitted to 96 x 51"],
+            [{ screen: "96x64", place: "fill" }, "400 x 213, filled to 96 x 64 (its centre 320 x 213 scaled)"],
+            [{ screen: "128x64", place: "part", part: [10, 20, 300, 100] }, "400 x 213, the part at 10, 20 of 300 x 100 fitted to 128 x 43"],
+            [{ screen: "240x128", place: "part", part: [5, 6, 200, 100] }, "400 x 213, the part at 5, 6 of 200 x 100 kept unscaled"],
+        ];
+        for (const [placement, text] of table) {
+            await applyPlacement(page, placement);
+            assert.equal(await page.textContent("#placement-status"), text, JSON.stringify(placement));
+        }
+        await applyPlacement(page, { screen: "240x128", place: "top-left" });
+        assert.deepEqual(await choose(page, file), { text: "Opened status.png (400 x 213, cut to its top-left 240 x 128)", kind: "note" });
+        await choose(page, savePng("status-small", pictures.photo(90, 60, 36)));
+        assert.equal(await page.textContent("#placement-status"), "90 x 60, kept whole");
+        await applyPlacement(page, { screen: "240x128", place: "fit" });
+        assert.equal(await page.textContent("#placement-status"), "90 x 60, kept whole");
+        await page.context().close();
+    });
+
+    test("the frame moves and sizes by keys, mouse and wheel, and the picture follows", async () => {
+        const page = await openPage();
+        const file = savePng("frame", pictures.photo(640, 480, 37));
+        await choose(page, file);
+        await apply(page, settings);
+        await applyPlacement(page, { screen: "240x128", place: "part", part: [100, 50, 240, 128] });
+        const view = page.locator("#source");
+        // 640 x 480 is shown at 480 x 360: a view pixel is 4/3 picture pixels.
+        const scale = 0.75;
+        // The view's place on the screen, taken again before each step (the downloads scroll the page).
+        let box = await view.boundingBox();
+        const at = (x, y) => [box.x + 1 + x * scale, box.y + 1 + y * scale];
+        const drag = async (from, to) => {
+            await page.mouse.move(...from);
+            await page.mouse.down();
+            await page.mouse.move((from[0] + to[0]) / 2, (from[1] + to[1]) / 2);
+            await page.mouse.move(...to);
+            await page.mouse.up();
+        };
+        const steps = [
+            ["ArrowRight", async () => view.press("ArrowRight"), [101, 50, 240, 128]],
+            ["Shift+ArrowDown", async () => view.press("Shift+ArrowDown"), [101, 60, 240, 128]],
+            ["ArrowUp", async () => view.press("ArrowUp"), [101, 59, 240, 128]],
+            ["Shift+ArrowLeft", async () => view.press("Shift+ArrowLeft"), [91, 59, 240, 128]],
+            ["+", async () => view.press("+"), [79, 53, 264, 141]],
+            // Sizes about the centre, the half pixel rounded up.
+            ["-", async () => view.press("-"), [91, 60, 240, 128]],
+            ["drag inside", async () => drag(at(200, 100), at(240, 160)), [131, 120, 240, 128]],
+            ["drag the bottom-right corner", async () => drag(at(371, 248), at(411, 288)), [131, 120, 280, 168]],
+            ["drag the top-left corner past the edge", async () => drag(at(131, 120), at(-50, -50)), [0, 0, 411, 288]],
+            ["drag out of the picture", async () => drag(at(100, 100), at(600, 600)), [229, 192, 411, 288]],
+            ["wheel towards the user", async () => { await page.mouse.move(...at(400, 300)); await page.mouse.wheel(0, 100); },
+                [188, 163, 452, 317]],
+            ["wheel away", async () => { await page.mouse.move(...at(400, 300)); await page.mouse.wheel(0, -100); },
+                [209, 178, 411, 288]],
+            ["Shift+ArrowRight up to the edge", async () => {
+                for (let i = 0; i < 3; i++) {
+                    await view.press("Shift+ArrowRight");
+                }
+            }, [229, 178, 411, 288]],
+        ];
+        for (const [what, act, part] of steps) {
+            await view.scrollIntoViewIfNeeded();
+            box = await view.boundingBox();
+            await act();
+            await page.waitForFunction((p) => ["part-x", "part-y", "part-width", "part-height"]
+                .map((id) => Number(document.getElementById(id).value)).join() === p.join(), part, { timeout: 2000 })
+                .catch(() => {});
+            assert.deepEqual(await partShown(page), part, what);
+            // The placement (after a drag, once the display frame is drawn) is the part shown.
+            await page.waitForFunction((p) => document.getElementById("placement-status").textContent
+                .includes(`the part at ${p[0]}, ${p[1]} of ${p[2]} x ${p[3]}`), part, { timeout: 2000 });
+            await assertPlacedLikeCli(page, file, settings, { screen: "240x128", place: "part", part }, what);
+        }
+        // A frame dragged in another placement makes its part the chosen one.
+        await applyPlacement(page, { screen: "96x64", place: "fill" });
+        await view.press("ArrowDown");
+        assert.equal(await page.getByLabel("A chosen part, fitted").isChecked(), true);
+        assert.deepEqual(await partShown(page), [0, 27, 640, 427]);
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+});
+
 describe("opening pictures", () => {
     test("a bad file gives a clear message and the previous picture stays", async () => {
         const file = savePng("kept", pictures.mixed(80, 40, 2));
@@ -536,19 +752,65 @@ describe("opening pictures", () => {
         await page.context().close();
     });
 
-    test("a 4000 x 3000 photograph opens and converts like a small one", async () => {
+    // The time from the choice to the converted picture, as the page measures it.
+    const openTime = (page) => page.$eval("#open-time", (e) => Number(e.dataset.ms));
+
+    test("a 4000 x 3000 photograph opens, is placed and converts like a small one (time reported)", async () => {
         const file = savePng("big-photo", pictures.photo(4000, 3000, 99));
         const page = await openPage();
-        const started = Date.now();
         const answer = await choose(page, file);
-        const took = Date.now() - started;
-        assert.deepEqual(answer, { text: "Opened big-photo.png (4000 x 3000, the top-left 240 x 128 part kept)", kind: "note" });
-        console.log(`4000 x 3000 PNG: chosen to converted in ${took} ms`);
+        assert.deepEqual(answer, { text: "Opened big-photo.png (4000 x 3000, cut to its top-left 240 x 128)", kind: "note" });
+        console.log(`4000 x 3000 PNG, top-left part: chosen to converted in ${(await openTime(page)).toFixed(0)} ms`);
         for (const settings of settingsTable.slice(0, 3)) {
             await apply(page, settings);
             assertSameBytes((await download(page, "Download .asm")).bytes, convert(file, settings, "asm"), "big photo .asm");
             assertSameBytes((await download(page, "Download .bin")).bytes, convert(file, settings, "bin"), "big photo .bin");
         }
+        const settings = settingsTable[2];
+        const table = [
+            [["--fit"], "Fit the whole picture into the screen", "4000 x 3000, fitted to 171 x 128"],
+            [["--screen", "96x64", "--fill"], "Fill the screen (the overflow cut evenly)", "4000 x 3000, filled to 96 x 64 (its centre 4000 x 2667 scaled)"],
+        ];
+        for (const [args, radio, status] of table) {
+            if (args[0] === "--screen") {
+                await page.getByLabel("Screen", { exact: true }).selectOption(args[1]);
+            }
+            await page.getByLabel(radio).check();
+            assert.equal(await page.textContent("#placement-status"), status);
+            // Opened again with the placement chosen: the time to the placed picture.
+            assert.equal((await choose(page, file)).text, `Opened big-photo.png (${status})`);
+            console.log(`4000 x 3000 PNG, ${args.join(" ")}: chosen to placed and converted in ${(await openTime(page)).toFixed(0)} ms`);
+            assertSameBytes((await download(page, "Download .asm")).bytes, convert(file, settings, "asm", args), `big photo ${args} .asm`);
+            assertSameBytes((await download(page, "Download .bin")).bytes, convert(file, settings, "bin", args), `big photo ${args} .bin`);
+        }
+        await page.context().close();
+    });
+
+    test("a 4000 x 3000 JPEG photograph is fitted (time reported)", async () => {
+        const page = await openPage();
+        // The browser writes the camera photo: the landscape at 4000 x 3000, JPEG quality 0.92.
+        const base64 = await page.evaluate(async (png) => {
+            const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
+            const canvas = new OffscreenCanvas(4000, 3000);
+            canvas.getContext("2d").drawImage(bitmap, 0, 0, 4000, 3000);
+            const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: "image/jpeg", quality: 0.92 })).arrayBuffer());
+            let text = "";
+            for (let i = 0; i < bytes.length; i += 0x8000) {
+                text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+            }
+            return btoa(text);
+        }, pictures.encodePng(pictures.photo(1000, 750, 98)).toString("base64"));
+        const file = path.join(scratch, "camera.jpg");
+        fs.writeFileSync(file, Buffer.from(base64, "base64"));
+        await page.getByLabel("Fit the whole picture into the screen").check();
+        const times = [];
+        for (let i = 0; i < 3; i++) {
+            assert.deepEqual(await choose(page, file), { text: "Opened camera.jpg (4000 x 3000, fitted to 171 x 128)", kind: "note" });
+            times.push(await openTime(page));
+        }
+        console.log(`4000 x 3000 JPEG, --fit: chosen to placed and converted in median ${median(times).toFixed(0)} ms ` +
+            `(${times.map((t) => t.toFixed(0)).join(", ")} ms)`);
+        assert.equal(await page.textContent("#size"), "171 x 128, 4 gray levels");
         await page.context().close();
     });
 
@@ -578,20 +840,22 @@ describe("use", () => {
         await choose(page, savePng("keys", pictures.gradient(32, 8)));
         const labels = ["Open a picture (PNG, JPEG, GIF, BMP)", "2", "4", "8", "Brightness", "Contrast (percent)",
             "Invert (white and black swap)", "Dithering mode", "Z80 (.db)", "68k (dc.b)", "RLE compressed",
-            "Symbol name", "Bit order", "Each row starts on a new byte", "Line break after the last line"];
+            "Symbol name", "Bit order", "Each row starts on a new byte", "Line break after the last line", "Screen",
+            "Keep the top-left part", "Fit the whole picture into the screen", "Fill the screen (the overflow cut evenly)",
+            "A chosen part, fitted", "Part left", "Part top", "Part width", "Part height"];
         for (const label of labels) {
             assert.equal(await page.getByLabel(label, { exact: true }).count(), 1, label);
         }
         const reached = new Set();
         await page.locator("body").focus();
-        for (let i = 0; i < 30; i++) {
+        for (let i = 0; i < 45; i++) {
             await page.keyboard.press("Tab");
             reached.add(await page.evaluate(() => {
                 const e = document.activeElement;
                 return e.id || e.name || e.tagName;
             }));
         }
-        for (const id of ["file", "levels", "brightness", "contrast", "invert", "dither", "dialect", "rle", "symbol", "bit-order",
+        for (const id of ["file", "screen", "part-x", "source", "levels", "brightness", "contrast", "invert", "dither", "dialect", "rle", "symbol", "bit-order",
             "row-pad", "final-newline", "download-asm", "copy-clipboard", "download-bin", "download-c"]) {
             assert.ok(reached.has(id), `Tab reaches ${id}`);
         }
