@@ -811,6 +811,22 @@ describe("opening pictures", () => {
         console.log(`4000 x 3000 JPEG, --fit: chosen to placed and converted in median ${median(times).toFixed(0)} ms ` +
             `(${times.map((t) => t.toFixed(0)).join(", ")} ms)`);
         assert.equal(await page.textContent("#size"), "171 x 128, 4 gray levels");
+        // A frame move places the part again from the whole decoded picture: the time to the repainted views.
+        await page.getByLabel("A chosen part, fitted").check();
+        for (const [label, value] of [["Part width", 2000], ["Part height", 1500], ["Part left", 1000], ["Part top", 700]]) {
+            await page.getByLabel(label, { exact: true }).evaluate((input, v) => {
+                input.value = String(v);
+                input.dispatchEvent(new Event("change", { bubbles: true }));
+            }, value);
+        }
+        const moves = [];
+        for (let i = 0; i < 10; i++) {
+            await page.locator("#source").press(i % 2 ? "ArrowLeft" : "ArrowRight");
+            moves.push(Number(await page.$eval("#timing", (e) => e.dataset.ms)));
+        }
+        assert.equal(await page.textContent("#placement-status"), "4000 x 3000, the part at 1000, 700 of 2000 x 1500 fitted to 171 x 128");
+        console.log(`4000 x 3000 JPEG, a 2000 x 1500 part: frame move to repainted views, median ${median(moves).toFixed(1)} ms, ` +
+            `max ${Math.max(...moves).toFixed(1)} ms over ${moves.length} moves`);
         await page.context().close();
     });
 
