@@ -153,6 +153,7 @@ async function downloadAgainIfLost(page, button) {
         return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
     } catch (error) {
         assert.match(await page.textContent("#message"), /^Exported /, `${button}: no download and no export`);
+        console.log(`${button}: the download event was lost, clicked again`);
         return download(page, button);
     }
 }
