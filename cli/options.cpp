@@ -49,6 +49,7 @@ enum class OptionId {
     Mask,
     MaskPolarity,
     Transparent,
+    TransparentCode,
     Planes,
     Interleave,
     Dedup,
@@ -99,6 +100,7 @@ constexpr OptionSpec OptionTable[] = {
     {OptionId::Mask, 0, "mask", false},
     {OptionId::MaskPolarity, 0, "mask-polarity", true},
     {OptionId::Transparent, 0, "transparent", true},
+    {OptionId::TransparentCode, 0, "transparent-code", true},
     {OptionId::Planes, 0, "planes", true},
     {OptionId::Interleave, 0, "interleave", true},
     {OptionId::Dedup, 0, "dedup", false},
@@ -282,6 +284,15 @@ std::optional<std::string> ApplySpriteOption(SpriteOptions& sprite, OptionId id,
             return "invalid transparent colour " + Quoted(value) + ": use six hex digits RRGGBB, e.g. ff00ff";
         }
         sprite.TransparentColour = *colour;
+        return std::nullopt;
+    }
+    case OptionId::TransparentCode: {
+        const auto code = ParseInRange(value, 0, MaxColorCount - 1);
+        if (!code) {
+            return "invalid transparent code " + Quoted(value) + ": use a code from 0 to " +
+                   std::to_string(MaxColorCount - 1);
+        }
+        sprite.TransparentCode = static_cast<std::uint8_t>(*code);
         return std::nullopt;
     }
     case OptionId::Planes: {
@@ -523,6 +534,7 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
             {OptionId::Mask, "--mask"},
             {OptionId::MaskPolarity, "--mask-polarity"},
             {OptionId::Transparent, "--transparent"},
+            {OptionId::TransparentCode, "--transparent-code"},
             {OptionId::Planes, "--planes"},
             {OptionId::Interleave, "--interleave"},
             {OptionId::Dedup, "--dedup"},
@@ -542,9 +554,15 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
         }
         return std::nullopt;
     }
-    if (!sprite.Mask && (given.contains(OptionId::MaskPolarity) || given.contains(OptionId::Transparent))) {
-        return std::string(given.contains(OptionId::Transparent) ? "--transparent" : "--mask-polarity") +
+    if (!sprite.Mask && (given.contains(OptionId::MaskPolarity) || given.contains(OptionId::Transparent) ||
+                         given.contains(OptionId::TransparentCode))) {
+        return std::string(given.contains(OptionId::Transparent)       ? "--transparent"
+                           : given.contains(OptionId::TransparentCode) ? "--transparent-code"
+                                                                       : "--mask-polarity") +
                " needs --mask";
+    }
+    if (sprite.TransparentCode && given.contains(OptionId::MaskPolarity)) {
+        return "--mask-polarity has no meaning with --transparent-code: no mask plane is written";
     }
     if (given.contains(OptionId::Dedup) && given.contains(OptionId::TileMap)) {
         return "--dedup and --tilemap: a tile map's tiles are written once already, give one of them";
@@ -577,13 +595,33 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
         return what + " can't be used with --sprite: sprites are written unencoded, at fixed sizes, for "
                       "routines that draw straight from them";
     }
-    if (!options.Shades.empty() || !options.Codes.empty()) {
-        // The sprite writer packs each level as its own number and shows the evenly spaced shades.
-        return std::string(given.contains(OptionId::Gray)     ? "--gray"
-                           : given.contains(OptionId::Shades) ? "--shades"
-                                                              : "--codes") +
-               " can't be used with --sprite yet: sprites are written in the evenly spaced shades, each "
-               "level as its own number";
+    if (given.contains(OptionId::Gray) || !options.Shades.empty()) {
+        // Sprites are converted to and previewed in the evenly spaced shades.
+        return std::string(given.contains(OptionId::Gray) ? "--gray" : "--shades") +
+               " can't be used with --sprite yet: sprites are written in the evenly spaced shades";
+    }
+    if (!options.Codes.empty() && !sprite.TransparentCode) {
+        return "--codes needs --transparent-code with --sprite: a masked or plain sprite writes each level "
+               "as its own number";
+    }
+    if (sprite.TransparentCode) {
+        const int clear = *sprite.TransparentCode;
+        const int layers = LayerCountFor(options.Levels);
+        const int top = (1 << layers) - 1;
+        const std::string named = "--transparent-code " + std::to_string(clear);
+        if (clear > top) {
+            return named + " does not fit the " + std::to_string(layers) +
+                   (layers == 1 ? " layer" : " layers") + " of " + std::to_string(options.Levels) +
+                   " levels (0 to " + std::to_string(top) + ")";
+        }
+        for (int level = 0; level < options.Levels; ++level) {
+            const int code = options.Codes.empty() ? level : options.Codes[static_cast<std::size_t>(level)];
+            if (code == clear) {
+                return named + " is the code of level " + std::to_string(level) +
+                       (options.Codes.empty() ? " (give the levels theirs with --codes)" : "") +
+                       ": transparent pixels need a code of their own";
+            }
+        }
     }
     if (options.Crop || options.Fit || options.Fill || given.contains(OptionId::Screen)) {
         return std::string(options.Crop   ? "--crop"
@@ -593,7 +631,8 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
                " has no meaning with --sprite: the whole sheet is cut";
     }
     if (!sprite.Planes.empty()) {
-        if (auto problem = PlanesProblem(sprite.Planes, options.Levels, sprite.Mask)) {
+        if (auto problem =
+                PlanesProblem(sprite.Planes, options.Levels, sprite.Mask && !sprite.TransparentCode)) {
             return problem;
         }
     }
@@ -1043,6 +1082,9 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
                            every layer 0 there (an AND mask)
       --mask-polarity transparent|opaque   opaque writes the mask's complement
       --transparent RRGGBB   this colour is transparent too (pictures without alpha)
+      --transparent-code C   with --mask: no mask plane; transparent pixels get code C in the
+                           layers, the levels their --codes (sprites take --codes only with it):
+                           --levels 3 --codes 1,2,3 --transparent-code 0 writes 00 transparent
       --planes LIST      the order of a sprite's planes, e.g. mask,1,2 (default: layers, then mask)
       --interleave plane|row   plane: each plane's rows a block, labelled NAME_0_layer1: ...
                            NAME_0_mask: (default); row: row by row, that row of each plane in turn

@@ -102,7 +102,7 @@ SpriteJobResult ConvertSpriteSheet(const Options& options, std::span<const std::
     const SpriteOptions& sprite = options.Sprites;
     SpriteSheetData data;
     data.ColorCount = options.Levels;
-    data.Layout = LayoutOf(sprite, options.Levels, options.Layout.Order);
+    data.Layout = LayoutOf(sprite, options.Levels, options.Layout.Order, options.Codes);
     std::vector<TBitmap> pictures;
     std::string firstInput;
     for (const std::string& input : inputs) {
@@ -157,7 +157,8 @@ std::optional<std::string> CheckSpriteOutput(const Options& options, std::string
     if (written != expected) {
         return std::string("verification failed: the file does not hold what was written");
     }
-    const SpriteLayout layout = LayoutOf(options.Sprites, options.Levels, options.Layout.Order);
+    const SpriteLayout layout =
+        LayoutOf(options.Sprites, options.Levels, options.Layout.Order, options.Codes);
     const std::size_t size = SpriteSize(options.Sprites.CellWidth, options.Sprites.CellHeight, layout);
     const auto read = ReadBack(written, options, size);
     if (!read || (format != OutputFormat::Bin && read->Sprites.empty())) {
@@ -168,7 +169,7 @@ std::optional<std::string> CheckSpriteOutput(const Options& options, std::string
 
 std::size_t LargestSpriteFileFor(const Options& options) {
     const SpriteOptions& sprite = options.Sprites;
-    const SpriteLayout layout = LayoutOf(sprite, options.Levels, options.Layout.Order);
+    const SpriteLayout layout = LayoutOf(sprite, options.Levels, options.Layout.Order, options.Codes);
     const std::size_t size = SpriteSize(sprite.CellWidth, sprite.CellHeight, layout);
     const std::size_t cells =
         static_cast<std::size_t>(options.Width.value_or(0) / std::max(sprite.CellWidth, 1)) *
@@ -185,7 +186,7 @@ std::size_t LargestSpriteFileFor(const Options& options) {
 std::variant<TBitmap, std::string> UnpackSpriteSheet(const Options& options,
                                                      std::span<const std::uint8_t> file) {
     const SpriteOptions& sprite = options.Sprites;
-    const SpriteLayout layout = LayoutOf(sprite, options.Levels, options.Layout.Order);
+    const SpriteLayout layout = LayoutOf(sprite, options.Levels, options.Layout.Order, options.Codes);
     const std::size_t size = SpriteSize(sprite.CellWidth, sprite.CellHeight, layout);
     const int width = options.Width.value_or(0);
     const int height = options.Height.value_or(0);

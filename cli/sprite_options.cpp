@@ -16,9 +16,18 @@ std::optional<std::uint32_t> ParseColour(std::string_view text) {
     return value;
 }
 
-SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder order) {
+SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder order,
+                      std::span<const std::uint8_t> codes) {
     SpriteLayout layout;
-    layout.Planes = sprite.Planes.empty() ? DefaultPlanes(colorCount, sprite.Mask) : sprite.Planes;
+    const bool maskPlane = sprite.Mask && !sprite.TransparentCode;
+    layout.Planes = sprite.Planes.empty() ? DefaultPlanes(colorCount, maskPlane) : sprite.Planes;
+    if (sprite.TransparentCode) {
+        layout.TransparentCode = sprite.TransparentCode;
+        for (int level = 0; level < colorCount; ++level) {
+            layout.Codes.push_back(codes.empty() ? static_cast<std::uint8_t>(level)
+                                                 : codes[static_cast<std::size_t>(level)]);
+        }
+    }
     layout.Interleave = sprite.Interleave;
     layout.Polarity = sprite.Polarity;
     layout.Order = order;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ struct SpriteOptions {
     bool Mask = false;
     MaskPolarity Polarity = MaskPolarity::Transparent;
     std::optional<std::uint32_t> TransparentColour; // 0xRRGGBB
-    std::vector<int> Planes;                        // empty: the layers in their order, the mask last
+    // With --mask: transparent pixels get this code in the layers instead of a mask plane.
+    std::optional<std::uint8_t> TransparentCode;
+    std::vector<int> Planes; // empty: the layers in their order, the mask last
     PlaneInterleave Interleave = PlaneInterleave::Plane;
     SpriteGrouping Grouping = SpriteGrouping::Every;
     // Every frame of an animated GIF is a sheet (without a cell size, one sprite of its own size).
@@ -35,7 +38,9 @@ struct SpriteOptions {
 // "RRGGBB", six hex digits.
 std::optional<std::uint32_t> ParseColour(std::string_view text);
 
-// The layout the sprites are written in: the planes given or the default ones, with the bit order.
-SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder order);
+// The layout the sprites are written in: the planes given or the default ones, with the bit order;
+// with a transparent code, codes gives each level's (empty: its own number).
+SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder order,
+                      std::span<const std::uint8_t> codes = {});
 
 } // namespace dithora::cli

@@ -21,7 +21,19 @@ std::size_t RowStart(std::size_t p, std::size_t y, std::size_t planeCount, std::
                                                 : (y * planeCount + p) * rowBytes;
 }
 
+// The pad bits of each row's last byte.
+std::uint8_t PadBits(std::size_t width, BitOrder order) {
+    return static_cast<std::uint8_t>(width % 8 == 0                ? 0
+                                     : order == BitOrder::MsbFirst ? 0xFF >> (width % 8)
+                                                                   : (0xFF << (width % 8)) & 0xFF);
+}
+
 } // namespace
+
+bool HasTransparency(const SpriteLayout& layout) {
+    return layout.TransparentCode ||
+           std::find(layout.Planes.begin(), layout.Planes.end(), MaskPlane) != layout.Planes.end();
+}
 
 std::vector<int> DefaultPlanes(int colorCount, bool masked) {
     std::vector<int> planes;
@@ -80,7 +92,32 @@ std::vector<std::uint8_t> PackSprite(std::span<const std::uint8_t> levels,
     for (const int plane : layout.Planes) {
         colorCount = std::max(colorCount, plane == MaskPlane ? 2 : 1 << plane);
     }
-    const std::vector<std::uint8_t> layers = PackLayers(levels.first(w * h), colorCount, width, rows);
+    std::vector<std::uint8_t> layers;
+    const std::uint8_t pad = PadBits(w, layout.Order);
+    if (layout.TransparentCode) {
+        const std::uint8_t clear = *layout.TransparentCode;
+        std::vector<std::uint8_t> codes(w * h);
+        for (std::size_t i = 0; i < w * h; ++i) {
+            if (!transparent.empty() && transparent[i] != 0) {
+                codes[i] = clear;
+            } else if (levels[i] < layout.Codes.size()) {
+                codes[i] = layout.Codes[levels[i]];
+            } else {
+                throw std::invalid_argument("a sprite's level has no code");
+            }
+        }
+        layers = PackLayers(codes, colorCount, width, rows);
+        // The pad bits hold the transparent code, so that drawing them leaves the screen as it is.
+        for (std::size_t n = 0; pad != 0 && planeBytes != 0 && n < layers.size() / planeBytes; ++n) {
+            if ((clear >> n & 1) != 0) {
+                for (std::size_t y = 0; y < h; ++y) {
+                    layers[n * planeBytes + y * rowBytes + rowBytes - 1] |= pad;
+                }
+            }
+        }
+    } else {
+        layers = PackLayers(levels.first(w * h), colorCount, width, rows);
+    }
     std::vector<std::uint8_t> mask;
     const bool masked =
         std::find(layout.Planes.begin(), layout.Planes.end(), MaskPlane) != layout.Planes.end();
@@ -88,10 +125,6 @@ std::vector<std::uint8_t> PackSprite(std::span<const std::uint8_t> levels,
         mask = transparent.empty() ? std::vector<std::uint8_t>(planeBytes, 0)
                                    : PackLayers(transparent.first(w * h), 2, width, rows);
         // The pad bits of each row's last byte are transparent.
-        const auto pad =
-            static_cast<std::uint8_t>(w % 8 == 0                           ? 0
-                                      : layout.Order == BitOrder::MsbFirst ? 0xFF >> (w % 8)
-                                                                           : (0xFF << (w % 8)) & 0xFF);
         for (std::size_t y = 0; y < h; ++y) {
             mask[y * rowBytes + rowBytes - 1] |= pad;
         }
@@ -147,6 +180,18 @@ UnpackedSprite UnpackSprite(std::span<const std::uint8_t> bytes, int width, int 
                         static_cast<std::uint8_t>(sprite.Levels[y * w + x] | 1U << (plane - 1));
                 }
             }
+        }
+    }
+    if (layout.TransparentCode) {
+        // The layers held codes: back to levels, with the transparent code as transparency. A code no
+        // level has reads as level 0.
+        sprite.Transparent.assign(w * h, 0);
+        for (std::size_t i = 0; i < w * h; ++i) {
+            const std::uint8_t code = sprite.Levels[i];
+            sprite.Transparent[i] = code == *layout.TransparentCode ? 1 : 0;
+            const auto at = std::find(layout.Codes.begin(), layout.Codes.end(), code);
+            sprite.Levels[i] =
+                at == layout.Codes.end() ? 0 : static_cast<std::uint8_t>(at - layout.Codes.begin());
         }
     }
     return sprite;

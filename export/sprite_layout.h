@@ -13,6 +13,10 @@
 // Interleave::Plane writes each plane's rows as one block, the planes in the order given (the layout of
 // routines taking a pointer a plane, and of the sprite followed by its mask). Interleave::Row writes
 // row by row, each row's bytes of every plane in that order (the mask, light, dark layout).
+//
+// Coded transparency (TransparentCode set) has no mask plane: the layers hold a code a pixel, Codes[l]
+// for a pixel of level l and TransparentCode for a transparent one, and so do the pad bits. A routine
+// leaves the screen where it reads TransparentCode and writes the code's bits elsewhere.
 
 #include "export/data_layout.h"
 
@@ -39,8 +43,14 @@ struct SpriteLayout {
     PlaneInterleave Interleave = PlaneInterleave::Plane;
     MaskPolarity Polarity = MaskPolarity::Transparent;
     BitOrder Order = BitOrder::MsbFirst;
+    // With TransparentCode: one code a level, distinct from it and each other, all fitting the layers.
+    std::vector<std::uint8_t> Codes;
+    std::optional<std::uint8_t> TransparentCode;
     friend bool operator==(const SpriteLayout&, const SpriteLayout&) = default;
 };
+
+// The sprites have transparent pixels: a mask plane or a transparent code.
+bool HasTransparency(const SpriteLayout& layout);
 
 // The layers in their order, then the mask if there is one.
 std::vector<int> DefaultPlanes(int colorCount, bool masked);

@@ -274,7 +274,7 @@ std::variant<ConvertedSheet, std::string> SheetOfSprites(const ReadSprites& read
     sheet.Columns = columns;
     sheet.Rows = rows;
     sheet.ColorCount = colorCount;
-    sheet.Masked = std::find(layout.Planes.begin(), layout.Planes.end(), MaskPlane) != layout.Planes.end();
+    sheet.Masked = HasTransparency(layout);
     for (std::size_t n = 0; n < cells; ++n) {
         const std::size_t entry = map ? read.Map[n] : n;
         if (entry >= read.Sprites.size()) {

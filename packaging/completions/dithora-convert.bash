@@ -64,6 +64,10 @@ _dithora_convert() {
     -b | --brightness | -c | --contrast | --width | --height | --symbol | --crop | --sprite | --transparent | --shades | --codes)
         return
         ;;
+    --transparent-code)
+        COMPREPLY=($(compgen -W '0 1 2 3 4 5 6 7' -- "$cur"))
+        return
+        ;;
     esac
     $split && return
 
@@ -71,7 +75,8 @@ _dithora_convert() {
         COMPREPLY=($(compgen -W '-o --output -f --format -l --levels --shades --codes --gray -b --brightness
             -c --contrast -d --dialect --compress -r --rle --dither --preview --verify -q --quiet --unpack
             --width --height --symbol --final-newline --invert --bit-order --row-pad
-            --screen --crop --fit --fill --sprite --sprite-order --mask --mask-polarity --transparent --planes
+            --screen --crop --fit --fill --sprite --sprite-order --mask --mask-polarity --transparent --transparent-code
+            --planes
             --interleave --dedup --tilemap --frames --join -h --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

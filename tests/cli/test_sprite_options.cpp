@@ -93,6 +93,25 @@ TEST(SpriteArguments, RefusedWithOneLineSayingWhy) {
          "invalid width '241': use a whole number from 1 to 240"},
         {{"--unpack", "--frames", "-l", "2", "--width", "8", "--height", "8", "a.bin"},
          "--unpack reads sprites back with --sprite WxH alone, the size of the sprites"},
+        {{"--transparent-code", "0", "a.png"}, "--transparent-code needs --sprite WxH or --frames"},
+        {{"--sprite", "8x8", "--transparent-code", "0", "a.png"}, "--transparent-code needs --mask"},
+        {{"--sprite", "8x8", "--mask", "--transparent-code", "8", "a.png"},
+         "invalid transparent code '8': use a code from 0 to 7"},
+        {{"--sprite", "8x8", "--mask", "-l", "3", "--codes", "1,2,3", "--transparent-code", "2", "a.png"},
+         "--transparent-code 2 is the code of level 1: transparent pixels need a code of their own"},
+        {{"--sprite", "8x8", "--mask", "-l", "3", "--transparent-code", "0", "a.png"},
+         "--transparent-code 0 is the code of level 0 (give the levels theirs with --codes): transparent "
+         "pixels need a code of their own"},
+        {{"--sprite", "8x8", "--mask", "-l", "3", "--codes", "1,2,3", "--transparent-code", "4", "a.png"},
+         "--transparent-code 4 does not fit the 2 layers of 3 levels (0 to 3)"},
+        {{"--sprite", "8x8", "--mask", "-l", "2", "--transparent-code", "2", "a.png"},
+         "--transparent-code 2 does not fit the 1 layer of 2 levels (0 to 1)"},
+        {{"--sprite", "8x8", "--mask", "-l", "3", "--codes", "0,1,2", "--transparent-code", "3",
+          "--mask-polarity", "opaque", "a.png"},
+         "--mask-polarity has no meaning with --transparent-code: no mask plane is written"},
+        {{"--sprite", "8x8", "--mask", "-l", "3", "--codes", "1,2,3", "--transparent-code", "0", "--planes",
+          "mask,1,2", "a.png"},
+         "--planes must name each of the planes 1,2 once, in any order"},
     };
     for (const Case& c : cases) {
         const auto parsed = Parse(c.Args);
@@ -192,6 +211,55 @@ TEST_F(SpriteProcess, ATransparentColourMasksAnOpaquePicture) {
                                      {Dir, {}});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(ReadFile(Path("m.bin")), std::string("\x7e\x81", 2)); // layer 1, then the mask
+}
+
+TEST_F(SpriteProcess, ATransparentCodeTakesTheMaskPlanesPlaceAndReadsBack) {
+    // Two 5 x 1 cells: transparent, white, gray, black, white | black, transparent, gray, white, black.
+    const auto pixel = [](int x) -> std::array<std::uint8_t, 4> {
+        constexpr int grays[] = {-1, 255, 128, 0, 255, 0, -1, 128, 255, 0};
+        const int g = grays[x];
+        return g < 0 ? std::array<std::uint8_t, 4>{0, 0, 0, 0}
+                     : std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
+                                                   static_cast<std::uint8_t>(g), 255};
+    };
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 10; ++x) {
+        const auto rgba = pixel(x);
+        row.insert(row.end(), rgba.begin(), rgba.end());
+    }
+    WritePng(Path("t.png"), 10, 1, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, {row});
+    struct Case {
+        std::string Codes;
+        std::string Clear;
+        std::string Bytes; // each cell's layer 1, then layer 2
+    };
+    const Case cases[] = {
+        // Codes 0,1,2,3,1 | 3,0,2,1,3; the three pad bits hold code 0.
+        {"1,2,3", "0", std::string("\x58\x30\x98\xa8", 4)},
+        // Codes 3,0,1,2,0 | 2,3,1,0,2; the pad bits hold code 3, set in both layers.
+        {"0,1,2", "3", std::string("\xa7\x97\x67\xcf", 4)},
+    };
+    for (const Case& c : cases) {
+        const std::string layout[] = {"--sprite",           "5x1",  "--mask", "-l", "3", "--codes", c.Codes,
+                                      "--transparent-code", c.Clear};
+        std::vector<std::string> write(std::begin(layout), std::end(layout));
+        write.insert(write.end(),
+                     {"-q", "--verify", "-f", "bin", "-o", "t.bin", "--preview", "p.png", "t.png"});
+        const RunResult run = RunConvert(write, {Dir, {}});
+        ASSERT_EQ(run.Status, 0) << c.Codes << run.Err;
+        EXPECT_EQ(ReadFile(Path("t.bin")), c.Bytes) << c.Codes;
+        std::vector<std::string> unpack(std::begin(layout), std::end(layout));
+        unpack.insert(unpack.end(),
+                      {"-q", "--unpack", "--width", "10", "--height", "1", "-o", "u.png", "t.bin"});
+        const RunResult back = RunConvert(unpack, {Dir, {}});
+        ASSERT_EQ(back.Status, 0) << c.Codes << back.Err;
+        EXPECT_EQ(ReadFile(Path("u.png")), ReadFile(Path("p.png"))) << c.Codes;
+        const std::optional<TBitmap> shown = ReadPng(Path("u.png"));
+        ASSERT_TRUE(shown);
+        // The transparent pixel is a checkerboard colour, not a gray.
+        const std::uint8_t* line = shown->ScanLine(0);
+        EXPECT_FALSE(line[0] == line[1] && line[1] == line[2]) << c.Codes;
+    }
 }
 
 TEST_F(SpriteProcess, AnimatedFramesAndJoinedInputsShareOneTable) {

@@ -136,13 +136,13 @@ struct LayoutCase {
 
 const LayoutCase Layouts[] = {
     {"plane",
-     {{1, 2, MaskPlane}, PlaneInterleave::Plane, MaskPolarity::Transparent, BitOrder::MsbFirst},
+     {{1, 2, MaskPlane}, PlaneInterleave::Plane, MaskPolarity::Transparent, BitOrder::MsbFirst, {}, {}},
      2,
      40,
      0,
      20},
     {"row",
-     {{MaskPlane, 1, 2}, PlaneInterleave::Row, MaskPolarity::Transparent, BitOrder::MsbFirst},
+     {{MaskPlane, 1, 2}, PlaneInterleave::Row, MaskPolarity::Transparent, BitOrder::MsbFirst, {}, {}},
      6,
      0,
      2,

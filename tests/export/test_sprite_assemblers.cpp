@@ -33,7 +33,7 @@ SpriteSheetData Sheet(PlaneInterleave interleave) {
     sheet.ColorCount = 4;
     sheet.MapWidth = 5;
     sheet.MapHeight = 1;
-    sheet.Layout = {{MaskPlane, 1, 2}, interleave, MaskPolarity::Transparent, BitOrder::MsbFirst};
+    sheet.Layout = {{MaskPlane, 1, 2}, interleave, MaskPolarity::Transparent, BitOrder::MsbFirst, {}, {}};
     for (int n = 0; n < 5; ++n) {
         std::vector<std::uint8_t> bytes(18);
         for (std::size_t i = 0; i < bytes.size(); ++i) {

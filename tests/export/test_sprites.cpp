@@ -19,7 +19,7 @@ const Bytes Clear = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0}
 
 SpriteLayout Layout(std::vector<int> planes, PlaneInterleave interleave = PlaneInterleave::Plane,
                     MaskPolarity polarity = MaskPolarity::Transparent, BitOrder order = BitOrder::MsbFirst) {
-    return {std::move(planes), interleave, polarity, order};
+    return {std::move(planes), interleave, polarity, order, {}, {}};
 }
 
 TEST(SpriteLayouts, BytesOfEachLayoutAndBackAgain) {
