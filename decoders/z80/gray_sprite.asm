@@ -23,6 +23,13 @@
 ;   SCREEN_LIGHT      address of the light plane's buffer
 ;   SCREEN_DARK       address of the dark plane's buffer
 ;
+;
+; Coded transparency (--mask --transparent-code 0, two layers, no mask
+; plane): define SPR_CODED as well. Code 00 leaves the screen as it is, any
+; other code writes its bits: the mask is made a byte at a time from both
+; layers (a 1 bit where neither is set), SPR_MASK_OFFSET is not used, and the
+; routine takes 2 bytes more of stack.
+;
 ; In:   HL = the sprite (its label NAME_N, or an entry of NAME_table)
 ;       D = x, E = y of the sprite's top-left pixel
 ; Out:  both buffers drawn
@@ -87,6 +94,10 @@ Gs_Row:
         ld      b,SPR_ROW_BYTES
 Gs_Byte:
         ld      a,(ix+0)
+.ifdef SPR_CODED
+        or      (iy+0)          ; IX is the other layer: transparent where
+        cpl                     ; neither layer has a bit
+.endif
         call    Gs_Put
         inc     ix
         inc     iy
@@ -147,8 +158,8 @@ Gs_LayerCount:
         pop     bc
         ret
 
-; HL = the sprite, BC = a layer's offset: IX = HL + SPR_MASK_OFFSET,
-; IY = HL + BC. HL and DE kept.
+; HL = the sprite, BC = a layer's offset: IX = HL + SPR_MASK_OFFSET (coded:
+; HL + the other layer's offset), IY = HL + BC. HL and DE kept.
 Gs_Pointers:
         push    hl
         add     hl,bc
@@ -156,8 +167,18 @@ Gs_Pointers:
         pop     iy
         pop     hl
         push    hl
+.ifdef SPR_CODED
+        push    de
+        ex      de,hl
+        ld      hl,SPR_LIGHT_OFFSET+SPR_DARK_OFFSET
+        or      a
+        sbc     hl,bc           ; the offset of the layer BC is not
+        add     hl,de
+        pop     de
+.else
         ld      bc,SPR_MASK_OFFSET
         add     hl,bc
+.endif
         push    hl
         pop     ix
         pop     hl

@@ -1,8 +1,9 @@
 // The sprite drawing routines (decoders/z80/gray_sprite.asm, decoders/m68k/gray_sprite.s) run on
 // emulated CPUs with a converted sheet's exported text assembled in: sprites drawn at byte-aligned
 // and unaligned x over a two-plane screen of noise must leave exactly the composite of the picture's
-// converted cells over that screen, in both layouts the routines read. A tile map drawn tile by tile
-// gives back the converted map picture.
+// converted cells over that screen, in both layouts the routines read, and on the Z80 for coded
+// transparency (code 00 transparent, no mask plane). A tile map drawn tile by tile gives back the
+// converted map picture.
 
 #include "core/sprite_sheet.h"
 #include "export/sprite_export.h"
@@ -68,7 +69,7 @@ struct Sheet {
     SpriteSheetData Data;
 };
 
-Sheet MakeSheet(const SpriteLayout& layout) {
+Sheet MakeSheet(const SpriteLayout& layout, int colorCount = 4) {
     const auto inDisc = [](int x, int y) {
         const int cx = x % 12 - 6;
         const int cy = y % 10 - 5;
@@ -88,10 +89,10 @@ Sheet MakeSheet(const SpriteLayout& layout) {
     }
     Sheet sheet;
     sheet.Converted = ConvertSheet(picture, {true, alpha, std::nullopt},
-                                   SheetSettings{12, 10, SpriteOrder::Rows, 4, TDitherMode::None});
+                                   SheetSettings{12, 10, SpriteOrder::Rows, colorCount, TDitherMode::None});
     sheet.Data.Width = 12;
     sheet.Data.Height = 10;
-    sheet.Data.ColorCount = 4;
+    sheet.Data.ColorCount = colorCount;
     sheet.Data.MapWidth = 3;
     sheet.Data.MapHeight = 2;
     sheet.Data.Layout = layout;
@@ -118,8 +119,10 @@ LevelPicture Composite(const Sheet& sheet, LevelPicture screen, const std::vecto
             for (int x = 0; x < 12; ++x) {
                 const auto i = static_cast<std::size_t>(y * 12 + x);
                 if (cell.Transparent[i] == 0) {
+                    // Coded sprites write their level's code.
+                    const std::vector<std::uint8_t>& codes = sheet.Data.Layout.Codes;
                     screen[static_cast<std::size_t>((draw.Y + y) * ScreenWidth + draw.X + x)] =
-                        cell.Levels[i];
+                        codes.empty() ? cell.Levels[i] : codes[cell.Levels[i]];
                 }
             }
         }
@@ -207,6 +210,9 @@ std::vector<std::uint8_t> DrawOnZ80(const LayoutCase& layout, const std::string&
     std::string driver = Equates(layout, " .equ ");
     driver += "SCREEN_LIGHT .equ " + std::to_string(LightBase) + "\nSCREEN_DARK .equ " +
               std::to_string(DarkBase) + "\nParams .equ " + std::to_string(Params) + "\n";
+    if (layout.Layout.TransparentCode) {
+        driver += "SPR_CODED .equ 1\n";
+    }
     driver += "        ld a,(Params+2)\n        ld l,a\n        ld h,0\n        add hl,hl\n        ld "
               "de,spr_table\n"
               "        add hl,de\n        ld a,(hl)\n        inc hl\n        ld h,(hl)\n        ld l,a\n"
@@ -322,6 +328,34 @@ TEST(SpriteDrawing, MaskedSpritesOverNoiseGiveTheCompositeOfThePicture) {
         }
     }
 }
+
+#ifdef DITHORA_HAVE_Z80EX
+TEST(SpriteDrawing, CodedSpritesLeaveTheScreenWhereCode0AndWriteTheirCodesElsewhere) {
+    if (std::string(DITHORA_Z80_AS).empty()) {
+        GTEST_SKIP() << "the Z80 tools are not installed";
+    }
+    // Three levels written as 01, 10, 11, transparent as 00, the layers a block each.
+    const LayoutCase coded{"coded",
+                           {{1, 2},
+                            PlaneInterleave::Plane,
+                            MaskPolarity::Transparent,
+                            BitOrder::MsbFirst,
+                            {1, 2, 3},
+                            std::uint8_t{0}},
+                           2,
+                           0,
+                           0,
+                           20};
+    const Sheet sheet = MakeSheet(coded.Layout, 3);
+    const LevelPicture background = Background();
+    for (const SpriteGrouping grouping : {SpriteGrouping::Every, SpriteGrouping::Dedup}) {
+        const std::vector<std::uint8_t> drawn =
+            DrawOnZ80(coded, SpriteText(sheet, DialectZ80, grouping), Planes(background), Draws);
+        EXPECT_EQ(drawn, Planes(Composite(sheet, background, Draws)))
+            << (grouping == SpriteGrouping::Dedup ? "deduplicated" : "");
+    }
+}
+#endif
 
 TEST(SpriteDrawing, ATileMapDrawnFromItsTilesGivesTheConvertedMapPicture) {
     const std::vector<Cpu> cpus = Cpus();
