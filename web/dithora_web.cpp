@@ -4,6 +4,7 @@
 #include "core/dither.h"
 #include "core/placement.h"
 #include "core/quantiser.h"
+#include "core/shade.h"
 #include "core/sprite_sheet.h"
 #include "export/c_writer.h"
 #include "export/data_names.h"
@@ -300,8 +301,8 @@ const char* dithora_dither_mode_name(int mode) {
 int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither,
                     int invert) {
     return Guarded(session, [=](DithoraSession& s) {
-        if (levels != 2 && levels != 4 && levels != 8) {
-            throw std::invalid_argument("The levels must be 2, 4 or 8");
+        if (levels < dithora::MinColorCount || levels > dithora::MaxColorCount) {
+            throw std::invalid_argument("The levels must be 2 to 8");
         }
         if (brightness < dithora::MinBrightness || brightness > dithora::MaxBrightness) {
             throw std::invalid_argument("The brightness must be within -255..255");

@@ -62,7 +62,7 @@ int dithora_placed_height(const DithoraSession* session);
 int dithora_dither_mode_count(void);
 const char* dithora_dither_mode_name(int mode);
 
-// Converts the current picture: levels 2, 4 or 8, brightness -255..255, contrast 80..200, dithering
+// Converts the current picture: levels 2 to 8, brightness -255..255, contrast 80..200, dithering
 // mode 0..dithora_dither_mode_count() - 1; invert 1 swaps white and black (level q becomes
 // levels - 1 - q, after dithering), as the command line's --invert. Returns 0, or 1 with the reason
 // in dithora_message (settings out of range).

@@ -220,6 +220,10 @@ const settingsTable = [
     { levels: 8, brightness: 33, contrast: 176, rle: true, dialect: 0, dither: "ordered", invert: true, lsb: true,
         rowPad: true, symbol: "big" },
     { levels: 4, brightness: -90, contrast: 140, rle: false, dialect: 1, dither: "atkinson", symbol: "gfx" },
+    { levels: 3, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "none" },
+    { levels: 6, brightness: 10, contrast: 120, rle: true, dialect: 1, dither: "floyd-steinberg" },
+    { levels: 7, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "ordered", symbol: "seven" },
+    { levels: 5, brightness: -15, contrast: 90, rle: false, dialect: 0, dither: "atkinson" },
 ];
 
 // Pictures of every kind: flat areas, gradients, noise, odd sizes whose pixel count is no multiple
@@ -448,7 +452,7 @@ describe("the views", () => {
         await choose(page, file);
         for (const settings of settingsTable) {
             await apply(page, settings);
-            const layers = { 2: 1, 4: 2, 8: 3 }[settings.levels];
+            const layers = settings.levels <= 2 ? 1 : settings.levels <= 4 ? 2 : 3;
             assert.equal(await page.textContent("#size"), `200 x 100, ${settings.levels} gray levels`);
             assert.equal(await page.textContent("#data-size"), `${2500 * layers} bytes (${layers} ${layers === 1 ? "layer" : "layers"} of 2500 bytes)`);
             const encoded = convert(file, { ...settings, rle: true }, "bin").length;
