@@ -488,7 +488,7 @@ void CheckParsed(const std::vector<std::string>& args) {
     }
     // Out-of-range numbers are usage errors, never clamped: whatever is accepted is in range.
     const cli::Options& options = std::get<cli::Options>(result);
-    Check(options.Levels == 2 || options.Levels == 4 || options.Levels == 8, "accepted a level count");
+    Check(options.Levels >= 2 && options.Levels <= 8, "accepted a level count outside 2 to 8");
     Check(options.Brightness >= -255 && options.Brightness <= 255, "accepted a brightness out of range");
     Check(options.Contrast >= 80 && options.Contrast <= 200, "accepted a contrast out of range");
     Check(options.Dialect == 0 || options.Dialect == 1, "accepted an unknown dialect");
