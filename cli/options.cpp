@@ -595,15 +595,6 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
         return what + " can't be used with --sprite: sprites are written unencoded, at fixed sizes, for "
                       "routines that draw straight from them";
     }
-    if (given.contains(OptionId::Gray) || !options.Shades.empty()) {
-        // Sprites are converted to and previewed in the evenly spaced shades.
-        return std::string(given.contains(OptionId::Gray) ? "--gray" : "--shades") +
-               " can't be used with --sprite yet: sprites are written in the evenly spaced shades";
-    }
-    if (!options.Codes.empty() && !sprite.TransparentCode) {
-        return "--codes needs --transparent-code with --sprite: a masked or plain sprite writes each level "
-               "as its own number";
-    }
     if (sprite.TransparentCode) {
         const int clear = *sprite.TransparentCode;
         const int layers = LayerCountFor(options.Levels);

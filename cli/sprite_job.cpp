@@ -137,6 +137,7 @@ SpriteJobResult ConvertSpriteSheet(const Options& options, std::span<const std::
             settings.Inverted = options.Invert;
             settings.Brightness = options.Brightness;
             settings.Contrast = options.Contrast;
+            settings.ScreenShades = options.Shades;
             const ConvertedSheet converted = ConvertSheet(frame.Picture, transparency, settings);
             AppendSheet(data, converted);
             if (preview) {
@@ -202,7 +203,9 @@ std::variant<TBitmap, std::string> UnpackSpriteSheet(const Options& options,
     if (const auto* problem = std::get_if<std::string>(&sheet)) {
         return *problem;
     }
-    return SheetPicture(std::get<ConvertedSheet>(sheet));
+    auto& converted = std::get<ConvertedSheet>(sheet);
+    converted.ScreenShades = options.Shades;
+    return SheetPicture(converted);
 }
 
 JobOutcome ConvertSprites(const Options& options, const Job& job, FlushTiming flush) {

@@ -21,8 +21,8 @@ SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder orde
     SpriteLayout layout;
     const bool maskPlane = sprite.Mask && !sprite.TransparentCode;
     layout.Planes = sprite.Planes.empty() ? DefaultPlanes(colorCount, maskPlane) : sprite.Planes;
-    if (sprite.TransparentCode) {
-        layout.TransparentCode = sprite.TransparentCode;
+    layout.TransparentCode = sprite.TransparentCode;
+    if (sprite.TransparentCode || !codes.empty()) {
         for (int level = 0; level < colorCount; ++level) {
             layout.Codes.push_back(codes.empty() ? static_cast<std::uint8_t>(level)
                                                  : codes[static_cast<std::size_t>(level)]);

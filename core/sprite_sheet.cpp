@@ -97,6 +97,7 @@ ConvertedSheet ConvertSheet(const TBitmap& sheet, const SheetTransparency& trans
     out.Columns = sheet.Width() / settings.CellWidth;
     out.Rows = sheet.Height() / settings.CellHeight;
     out.ColorCount = settings.ColorCount;
+    out.ScreenShades = settings.ScreenShades;
     out.Masked = transparency.Masked;
     const int count = out.Columns * out.Rows;
     const auto cellWidth = static_cast<std::size_t>(settings.CellWidth);
@@ -117,6 +118,7 @@ ConvertedSheet ConvertSheet(const TBitmap& sheet, const SheetTransparency& trans
     state.ColorCount = settings.ColorCount;
     state.DitherMode = settings.DitherMode;
     state.Inverted = settings.Inverted;
+    state.ScreenShades = settings.ScreenShades;
     // Without dithering a pixel's level is a function of its own gray alone, so the cells are
     // converted many at a time, in blocks of whole cells up to a screen's size: the levels each cell
     // would get alone, with one conversion a block instead of one a cell (bench/README.md). Dithered,
@@ -167,6 +169,10 @@ TBitmap SheetPicture(const ConvertedSheet& sheet) {
     TBitmap picture(sheet.Columns * sheet.CellWidth, sheet.Rows * sheet.CellHeight);
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SetHandleType(TBitmapHandleType::bmDIB);
+    const auto shadeOf = [&](std::uint8_t level) {
+        return sheet.ScreenShades.empty() ? ShadeOfLevel(level, sheet.ColorCount)
+                                          : sheet.ScreenShades.at(level);
+    };
     for (const SheetCell& cell : sheet.Cells) {
         const int left = cell.Column * sheet.CellWidth;
         const int top = cell.Row * sheet.CellHeight;
@@ -183,7 +189,7 @@ TBitmap SheetPicture(const ConvertedSheet& sheet) {
                     p[1] = c.Green;
                     p[2] = c.Red;
                 } else {
-                    p[0] = p[1] = p[2] = ShadeOfLevel(cell.Levels[i], sheet.ColorCount);
+                    p[0] = p[1] = p[2] = shadeOf(cell.Levels[i]);
                 }
             }
         }

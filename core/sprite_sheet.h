@@ -34,6 +34,9 @@ struct SheetSettings {
     bool Inverted = false;
     int Brightness = 0;
     int Contrast = 100;
+    // The gray each level shows on the screen, by level, white first (IsScreenShades), ColorCount of
+    // them; empty for the evenly spaced shades.
+    std::vector<std::uint8_t> ScreenShades{};
 };
 
 struct SheetCell {
@@ -51,6 +54,7 @@ struct ConvertedSheet {
     int Columns = 0;
     int Rows = 0;
     int ColorCount = 4;
+    std::vector<std::uint8_t> ScreenShades; // as in SheetSettings
     bool Masked = false;
     std::vector<SheetCell> Cells; // in the sheet's order
 };

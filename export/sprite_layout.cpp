@@ -94,8 +94,9 @@ std::vector<std::uint8_t> PackSprite(std::span<const std::uint8_t> levels,
     }
     std::vector<std::uint8_t> layers;
     const std::uint8_t pad = PadBits(w, layout.Order);
-    if (layout.TransparentCode) {
-        const std::uint8_t clear = *layout.TransparentCode;
+    if (layout.TransparentCode || !layout.Codes.empty()) {
+        // A transparent pixel takes the transparent code; under a mask plane it is 0 in every layer.
+        const std::uint8_t clear = layout.TransparentCode.value_or(0);
         std::vector<std::uint8_t> codes(w * h);
         for (std::size_t i = 0; i < w * h; ++i) {
             if (!transparent.empty() && transparent[i] != 0) {
@@ -183,15 +184,19 @@ UnpackedSprite UnpackSprite(std::span<const std::uint8_t> bytes, int width, int 
         }
     }
     if (layout.TransparentCode) {
-        // The layers held codes: back to levels, with the transparent code as transparency. A code no
-        // level has reads as level 0.
+        // The layers held codes, the transparent code as transparency.
         sprite.Transparent.assign(w * h, 0);
         for (std::size_t i = 0; i < w * h; ++i) {
-            const std::uint8_t code = sprite.Levels[i];
-            sprite.Transparent[i] = code == *layout.TransparentCode ? 1 : 0;
-            const auto at = std::find(layout.Codes.begin(), layout.Codes.end(), code);
+            sprite.Transparent[i] = sprite.Levels[i] == *layout.TransparentCode ? 1 : 0;
+        }
+    }
+    if (!layout.Codes.empty()) {
+        // Back from codes to levels. A code no level has, and a transparent pixel, read as level 0.
+        for (std::size_t i = 0; i < w * h; ++i) {
+            const auto at = std::find(layout.Codes.begin(), layout.Codes.end(), sprite.Levels[i]);
+            const bool clear = !sprite.Transparent.empty() && sprite.Transparent[i] != 0;
             sprite.Levels[i] =
-                at == layout.Codes.end() ? 0 : static_cast<std::uint8_t>(at - layout.Codes.begin());
+                at == layout.Codes.end() || clear ? 0 : static_cast<std::uint8_t>(at - layout.Codes.begin());
         }
     }
     return sprite;

@@ -43,7 +43,9 @@ struct SpriteLayout {
     PlaneInterleave Interleave = PlaneInterleave::Plane;
     MaskPolarity Polarity = MaskPolarity::Transparent;
     BitOrder Order = BitOrder::MsbFirst;
-    // With TransparentCode: one code a level, distinct from it and each other, all fitting the layers.
+    // The code the layers hold for each level, distinct, all fitting the layers (and distinct from
+    // TransparentCode); empty: each level as its own number. Under a mask plane a transparent pixel is
+    // 0 in every layer whatever the codes.
     std::vector<std::uint8_t> Codes;
     std::optional<std::uint8_t> TransparentCode;
     friend bool operator==(const SpriteLayout&, const SpriteLayout&) = default;

@@ -191,19 +191,13 @@ void TExportForm::Button1Click() {
 
 void TExportForm::ExportSprites(TExportTarget target, TAsmDialect dialect, ExportHost& host) {
     const std::string& picture = Form1->ShownPicturePath();
-    if (!Form1->ScreenShades.empty()) {
-        // The sprite writer shows the evenly spaced shades, each level as its own number.
-        Application().MessageBox("Screen grays can't be used with sprites yet: sprites are written in the "
-                                 "evenly spaced shades, each level as its own number",
-                                 "Oops!");
-        return;
-    }
     SheetSettings conversion;
     conversion.ColorCount = Form1->ColorCount;
     conversion.DitherMode = Form1->DitherMode;
     conversion.Inverted = Form1->Inverted;
     conversion.Brightness = Form1->ScrollBarBright->Position();
     conversion.Contrast = Form1->ScrollBarContrast->Position();
+    conversion.ScreenShades = Form1->ScreenShades;
     std::variant<BuiltSprites, std::string> built;
     try {
         built = BuildSprites(picture, OptionsForm->Settings, target, dialect, conversion);

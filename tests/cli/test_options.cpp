@@ -238,13 +238,6 @@ TEST(ParseArguments, RefusesBadUsageWithOneLineSayingWhy) {
         {{"-l", "3", "--codes", "1,3,1", "in.bmp"}, "--codes 1,3,1: code 1 is given to levels 0 and 2"},
         {{"--gray", "4-level", "in.bmp"}, "invalid gray '4-level': use 3-level, 7-level or 8-level"},
         {{"--gray", "7-level", "-l", "8", "in.bmp"}, "--gray 7-level has 7 levels, not the 8 of --levels"},
-        {{"--sprite", "8x8", "--codes", "1,0", "in.bmp"},
-         "--codes needs --transparent-code with --sprite: a masked or plain sprite writes each level as its "
-         "own number"},
-        {{"--sprite", "8x8", "--gray", "3-level", "in.bmp"},
-         "--gray can't be used with --sprite yet: sprites are written in the evenly spaced shades"},
-        {{"--sprite", "8x8", "--shades", "255,0", "in.bmp"},
-         "--shades can't be used with --sprite yet: sprites are written in the evenly spaced shades"},
         {{"-b", "256", "in.bmp"}, "invalid brightness '256': use a whole number from -255 to 255"},
         {{"-b", "-256", "in.bmp"}, "invalid brightness '-256': use a whole number from -255 to 255"},
         {{"-b", "12x", "in.bmp"}, "invalid brightness '12x': use a whole number from -255 to 255"},

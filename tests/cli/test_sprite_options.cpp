@@ -6,6 +6,9 @@
 #include "cli_test_support.h"
 #include "picture_files.h"
 
+#include <algorithm>
+#include <span>
+
 namespace dithora::test {
 namespace {
 
@@ -213,21 +216,20 @@ TEST_F(SpriteProcess, ATransparentColourMasksAnOpaquePicture) {
     EXPECT_EQ(ReadFile(Path("m.bin")), std::string("\x7e\x81", 2)); // layer 1, then the mask
 }
 
+// One row of pixels, a gray each (alpha 255), -1 for a transparent one (alpha 0).
+void WriteGrayRow(const fs::path& path, std::span<const int> grays) {
+    std::vector<std::uint8_t> row;
+    for (const int g : grays) {
+        const auto v = static_cast<std::uint8_t>(std::max(g, 0));
+        row.insert(row.end(), {v, v, v, static_cast<std::uint8_t>(g < 0 ? 0 : 255)});
+    }
+    WritePng(path, static_cast<int>(grays.size()), 1, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, {row});
+}
+
 TEST_F(SpriteProcess, ATransparentCodeTakesTheMaskPlanesPlaceAndReadsBack) {
     // Two 5 x 1 cells: transparent, white, gray, black, white | black, transparent, gray, white, black.
-    const auto pixel = [](int x) -> std::array<std::uint8_t, 4> {
-        constexpr int grays[] = {-1, 255, 128, 0, 255, 0, -1, 128, 255, 0};
-        const int g = grays[x];
-        return g < 0 ? std::array<std::uint8_t, 4>{0, 0, 0, 0}
-                     : std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
-                                                   static_cast<std::uint8_t>(g), 255};
-    };
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < 10; ++x) {
-        const auto rgba = pixel(x);
-        row.insert(row.end(), rgba.begin(), rgba.end());
-    }
-    WritePng(Path("t.png"), 10, 1, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, {row});
+    constexpr int grays[] = {-1, 255, 128, 0, 255, 0, -1, 128, 255, 0};
+    WriteGrayRow(Path("t.png"), grays);
     struct Case {
         std::string Codes;
         std::string Clear;
@@ -259,6 +261,46 @@ TEST_F(SpriteProcess, ATransparentCodeTakesTheMaskPlanesPlaceAndReadsBack) {
         // The transparent pixel is a checkerboard colour, not a gray.
         const std::uint8_t* line = shown->ScanLine(0);
         EXPECT_FALSE(line[0] == line[1] && line[1] == line[2]) << c.Codes;
+    }
+}
+
+TEST_F(SpriteProcess, ShadesAndCodesChooseAMaskedSpritesLayers) {
+    // Two 5 x 1 cells. 90, 150 and 220 sit where the evenly spaced 3 levels and a screen's own shades
+    // part: 90 is the middle level evenly but nearest black on 255,200,0; 220 is white evenly but
+    // nearest 200 there.
+    constexpr int grays[] = {-1, 255, 90, 0, 220, 0, -1, 150, 255, 90};
+    WriteGrayRow(Path("g.png"), grays);
+    struct Case {
+        std::vector<std::string> Grays;
+        std::string Bytes;       // each cell's layer 1, layer 2, then the mask (pad bits transparent)
+        std::uint8_t FifthShade; // the preview's gray at x = 4, 220 in the picture
+    };
+    const Case cases[] = {
+        // Levels T,0,1,2,0 | 2,T,1,0,1 as codes 0,1,2,3,1 | 3,0,2,1,2: transparent is 0 in every layer.
+        {{"-l", "3", "--codes", "1,2,3"}, std::string("\x58\x30\x87\x90\xa8\x47", 6), 254},
+        // Nearest shade: T,0,2,2,1 | 2,T,1,0,2, each level as its own number.
+        {{"--shades", "255,200,0"}, std::string("\x08\x30\x87\x20\x88\x47", 6), 200},
+        // 255,128,0 with codes 0,2,3: levels T,0,1,2,0 | 2,T,1,0,1 written 0,0,2,3,0 | 3,0,2,0,2.
+        {{"--gray", "3-level"}, std::string("\x10\x30\x87\x80\xa8\x47", 6), 255},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> layout = {"--sprite", "5x1", "--mask"};
+        layout.insert(layout.end(), c.Grays.begin(), c.Grays.end());
+        std::vector<std::string> write = layout;
+        write.insert(write.end(),
+                     {"-q", "--verify", "-f", "bin", "-o", "g.bin", "--preview", "p.png", "g.png"});
+        const RunResult run = RunConvert(write, {Dir, {}});
+        ASSERT_EQ(run.Status, 0) << c.Grays[1] << run.Err;
+        EXPECT_EQ(ReadFile(Path("g.bin")), c.Bytes) << c.Grays[1];
+        const std::optional<TBitmap> shown = ReadPng(Path("p.png"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->ScanLine(0)[3 * 4], c.FifthShade) << c.Grays[1];
+        std::vector<std::string> unpack = layout;
+        unpack.insert(unpack.end(),
+                      {"-q", "--unpack", "--width", "10", "--height", "1", "-o", "u.png", "g.bin"});
+        const RunResult back = RunConvert(unpack, {Dir, {}});
+        ASSERT_EQ(back.Status, 0) << c.Grays[1] << back.Err;
+        EXPECT_EQ(ReadFile(Path("u.png")), ReadFile(Path("p.png"))) << c.Grays[1];
     }
 }
 

@@ -2,6 +2,7 @@
 #include "ui_fixture.h"
 
 #include "tests/support/shell.h"
+#include "ui/ScreenGraysWin.h"
 #include "ui/export_options.h"
 
 #include <sstream>
@@ -114,6 +115,8 @@ struct SpriteCase {
     // The main window's brightness and dithering, which every cell is converted with.
     int Brightness = 0;
     bool FloydSteinberg = false;
+    // Typed into Screen grays..., after the image mode.
+    std::string Shades{};
 };
 
 TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
@@ -161,13 +164,33 @@ TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
          {"-b", "-30", "--dither", "floyd-steinberg", "--symbol", "hero_sheet", "--sprite", "8x8", "--mask"},
          -30,
          true},
+        {"masked, the screen's own grays",
+         3,
+         0,
+         0,
+         "cells=8x8 mask",
+         ".asm",
+         {"-l", "3", "--shades", "255,200,60", "--symbol", "hero_sheet", "--sprite", "8x8", "--mask"},
+         0,
+         false,
+         "255,200,60"},
     };
     for (const SpriteCase& c : cases) {
         SCOPED_TRACE(c.Name);
         (c.Levels == 2   ? Form1->Monochome2colors1
+         : c.Levels == 3 ? Form1->Grays3Levels1
          : c.Levels == 8 ? Form1->EnhancedGrayscale1
                          : Form1->StandardGrayscale1)
             ->Click();
+        if (!c.Shades.empty()) {
+            dialogs.ModalScripts.push_back([shades = c.Shades](TForm& shown) {
+                auto& form = dynamic_cast<TScreenGraysForm&>(shown);
+                form.EditShades->SetText(shades);
+                form.ButtonOk->Click();
+            });
+            Form1->ScreenGrays1->Click();
+            ASSERT_EQ(Form1->ScreenShades.size(), 3u);
+        }
         Form1->ScrollBarBright->SetPosition(c.Brightness);
         (c.FloydSteinberg ? Form1->FloydSteinberg1 : Form1->None1)->Click();
         ChooseSpriteOptions(dialogs, c.Options);
