@@ -11,6 +11,7 @@
 #include "file_writing/escape.h"
 #include "pictures/byte_source.h"
 #include "pictures/picture_loader.h"
+#include "pictures/picture_rows.h"
 #include "pictures/vcl_errors.h"
 
 #include <algorithm>
@@ -55,20 +56,46 @@ std::optional<ReadSprites> ReadBack(std::string_view file, const Options& option
     return SplitSpriteBinary({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, spriteSize);
 }
 
-// The sheets of one input: its picture, or with --frames each frame of it.
-std::vector<PictureFrame> LoadSheets(const Options& options, const std::string& input) {
-    // One pixel more than a sheet may have shows a sheet too large, without loading all of it.
-    constexpr int Keep = MaxSheetSide + 1;
-    if (options.Sprites.Frames) {
-        if (input == "-") {
-            return LoadPictureFramesFromBytes(ReadWholeStream(stdin), Keep, Keep);
-        }
-        return LoadPictureFrames(input, Keep, Keep);
+// One pixel more than a sheet may have shows a sheet too large, without loading all of it.
+constexpr int KeptSide = MaxSheetSide + 1;
+
+// Each frame of an animated input (--frames).
+std::vector<PictureFrame> LoadFrames(const std::string& input) {
+    if (input == "-") {
+        return LoadPictureFramesFromBytes(ReadWholeStream(stdin), KeptSide, KeptSide);
     }
-    std::vector<PictureFrame> frames(1);
-    frames[0].Picture = input == "-" ? LoadPictureFromStream(stdin, Keep, Keep, &frames[0].Alpha)
-                                     : LoadPicture(input, Keep, Keep, &frames[0].Alpha);
-    return frames;
+    return LoadPictureFrames(input, KeptSide, KeptSide);
+}
+
+SheetSettings SettingsFor(const Options& options, int cellWidth, int cellHeight) {
+    SheetSettings settings;
+    settings.CellWidth = cellWidth;
+    settings.CellHeight = cellHeight;
+    settings.Order = options.Sprites.Order;
+    settings.ColorCount = options.Levels;
+    settings.DitherMode = options.Dither;
+    settings.Inverted = options.Invert;
+    settings.Brightness = options.Brightness;
+    settings.Contrast = options.Contrast;
+    settings.ScreenShades = options.Shades;
+    return settings;
+}
+
+// The sheet of one input, converted as it is read; the reason when its size can't be cut.
+std::variant<ConvertedSheet, std::string> ReadSheet(const Options& options, const std::string& input) {
+    const SpriteOptions& sprite = options.Sprites;
+    TSheetRows rows(SettingsFor(options, sprite.CellWidth, sprite.CellHeight), sprite.Mask,
+                    sprite.TransparentColour);
+    try {
+        if (input == "-") {
+            ReadPictureRowsFromBytes(ReadWholeStream(stdin), KeptSide, KeptSide, rows);
+        } else {
+            ReadPictureRows(input, KeptSide, KeptSide, rows);
+        }
+        return rows.Finish();
+    } catch (const ESheetRefused& refused) {
+        return std::string(refused.what());
+    }
 }
 
 // The sheets one below another, as wide as the widest.
@@ -105,44 +132,49 @@ SpriteJobResult ConvertSpriteSheet(const Options& options, std::span<const std::
     data.Layout = LayoutOf(sprite, options.Levels, options.Layout.Order, options.Codes);
     std::vector<TBitmap> pictures;
     std::string firstInput;
+    const auto refuse = [&](std::string problem, const std::string& input) {
+        result.Problem = std::move(problem);
+        result.ProblemInput = input;
+        result.UsageProblem = true;
+    };
+    const auto add = [&](const ConvertedSheet& converted, const std::string& input) {
+        if (data.Sprites.empty()) {
+            firstInput = input;
+        }
+        AppendSheet(data, converted);
+        if (preview) {
+            pictures.push_back(SheetPicture(converted));
+        }
+    };
     for (const std::string& input : inputs) {
-        for (const PictureFrame& frame : LoadSheets(options, input)) {
+        if (!sprite.Frames) {
+            auto sheet = ReadSheet(options, input);
+            if (auto* problem = std::get_if<std::string>(&sheet)) {
+                refuse(std::move(*problem), input);
+                return result;
+            }
+            add(std::get<ConvertedSheet>(sheet), input);
+            continue;
+        }
+        for (const PictureFrame& frame : LoadFrames(input)) {
             // Without --sprite a frame is one sprite of its own size.
             const int cellWidth = options.SpriteSheet() ? sprite.CellWidth : frame.Picture.Width();
             const int cellHeight = options.SpriteSheet() ? sprite.CellHeight : frame.Picture.Height();
-            const auto problem =
-                SheetProblem(frame.Picture.Width(), frame.Picture.Height(), cellWidth, cellHeight);
-            const bool otherSize =
-                !data.Sprites.empty() && (cellWidth != data.Width || cellHeight != data.Height);
-            if (problem || otherSize) {
-                result.Problem = problem ? *problem
-                                         : "its frames are " + SizeText(cellWidth, cellHeight) +
-                                               ", but those of " + Escaped(firstInput) + " are " +
-                                               SizeText(data.Width, data.Height) +
-                                               ": one table holds sprites of one size";
-                result.ProblemInput = input;
-                result.UsageProblem = true;
+            if (auto problem =
+                    SheetProblem(frame.Picture.Width(), frame.Picture.Height(), cellWidth, cellHeight)) {
+                refuse(std::move(*problem), input);
                 return result;
             }
-            if (data.Sprites.empty()) {
-                firstInput = input;
+            if (!data.Sprites.empty() && (cellWidth != data.Width || cellHeight != data.Height)) {
+                refuse("its frames are " + SizeText(cellWidth, cellHeight) + ", but those of " +
+                           Escaped(firstInput) + " are " + SizeText(data.Width, data.Height) +
+                           ": one table holds sprites of one size",
+                       input);
+                return result;
             }
             const SheetTransparency transparency{sprite.Mask, frame.Alpha, sprite.TransparentColour};
-            SheetSettings settings;
-            settings.CellWidth = cellWidth;
-            settings.CellHeight = cellHeight;
-            settings.Order = sprite.Order;
-            settings.ColorCount = options.Levels;
-            settings.DitherMode = options.Dither;
-            settings.Inverted = options.Invert;
-            settings.Brightness = options.Brightness;
-            settings.Contrast = options.Contrast;
-            settings.ScreenShades = options.Shades;
-            const ConvertedSheet converted = ConvertSheet(frame.Picture, transparency, settings);
-            AppendSheet(data, converted);
-            if (preview) {
-                pictures.push_back(SheetPicture(converted));
-            }
+            add(ConvertSheet(frame.Picture, transparency, SettingsFor(options, cellWidth, cellHeight)),
+                input);
         }
     }
     result.Data = Written(data, options, format);

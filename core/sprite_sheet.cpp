@@ -2,6 +2,7 @@
 
 #include "core/conversion_state.h"
 #include "core/shade.h"
+#include "pictures/over_white.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,51 +17,15 @@ constexpr int CheckerSquare = 4;
 constexpr Bgr CheckerLight{255, 200, 200};
 constexpr Bgr CheckerDark{230, 150, 150};
 
-// The left x top part of the sheet, width x height pixels, as a picture of its own.
-TBitmap PartOf(const TBitmap& sheet, std::size_t left, std::size_t top, int width, int height) {
-    TBitmap part(width, height);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(part.ScanLine(y), sheet.ScanLine(static_cast<int>(top) + y) + 3 * left,
-                    3 * static_cast<std::size_t>(width));
+TShades ShadesOf(const SheetSettings& settings) {
+    if (settings.ScreenShades.empty()) {
+        return TShades(settings.ColorCount);
     }
-    return part;
-}
-
-// The levels of the picture alone, by the conversion every picture takes.
-const std::vector<std::uint8_t>& Converted(TConversionState& state, TBitmap picture,
-                                           const SheetSettings& settings) {
-    if (const auto refused = state.AdmitPicture(picture)) {
-        throw std::runtime_error(refused->Text);
+    if (settings.ScreenShades.size() != static_cast<std::size_t>(settings.ColorCount) ||
+        !IsScreenShades(settings.ScreenShades)) {
+        throw std::logic_error("ScreenShades must be ColorCount grays, white first, strictly decreasing");
     }
-    state.ConvertLevels(settings.Brightness, settings.Contrast);
-    return state.LevelData;
-}
-
-// Marks the cell's transparent pixels and makes their levels 0 (white in every layer).
-void MaskCell(SheetCell& cell, const TBitmap& sheet, const SheetTransparency& transparency,
-              std::size_t cellWidth, std::size_t cellHeight) {
-    const auto sheetWidth = static_cast<std::size_t>(sheet.Width());
-    const std::size_t left = static_cast<std::size_t>(cell.Column) * cellWidth;
-    const std::size_t top = static_cast<std::size_t>(cell.Row) * cellHeight;
-    cell.Transparent.assign(cellWidth * cellHeight, 0);
-    const std::uint32_t colour = transparency.Colour.value_or(0);
-    const std::uint8_t blue = colour & 0xFF;
-    const std::uint8_t green = colour >> 8 & 0xFF;
-    const std::uint8_t red = colour >> 16 & 0xFF;
-    for (std::size_t y = 0; y < cellHeight; ++y) {
-        const std::uint8_t* alpha =
-            transparency.Alpha.empty() ? nullptr : transparency.Alpha.data() + (top + y) * sheetWidth + left;
-        const std::uint8_t* pixel = sheet.ScanLine(static_cast<int>(top + y)) + 3 * left;
-        for (std::size_t x = 0; x < cellWidth; ++x, pixel += 3) {
-            const bool clear =
-                (alpha != nullptr && alpha[x] < OpaqueAlpha) ||
-                (transparency.Colour && pixel[0] == blue && pixel[1] == green && pixel[2] == red);
-            if (clear) {
-                cell.Transparent[y * cellWidth + x] = 1;
-                cell.Levels[y * cellWidth + x] = 0;
-            }
-        }
-    }
+    return TShades::OfScreen(settings.ScreenShades);
 }
 
 } // namespace
@@ -80,85 +45,174 @@ std::optional<std::string> SheetProblem(int sheetWidth, int sheetHeight, int cel
     return std::nullopt;
 }
 
-ConvertedSheet ConvertSheet(const TBitmap& sheet, const SheetTransparency& transparency,
-                            const SheetSettings& settings) {
-    if (const auto problem =
-            SheetProblem(sheet.Width(), sheet.Height(), settings.CellWidth, settings.CellHeight)) {
-        throw std::invalid_argument(*problem);
+TSheetRows::TSheetRows(const SheetSettings& settings, bool masked, std::optional<std::uint32_t> colour)
+    : settings_(settings), choices_{ShadesOf(settings), settings.DitherMode, settings.Inverted,
+                                    settings.Brightness, settings.Contrast},
+      masked_(masked), colour_(colour) {
+    // A cell's levels are those of the cell converted on its own. Without dithering a pixel's level
+    // depends on it alone, so it is worked out as its row arrives; dithered, its gray is kept and
+    // each cell dithered once the sheet is in.
+    valueOf_ = choices_.Mode == TDitherMode::None ? PlainLevelOfSums(choices_)
+                                                  : GrayOfSums(choices_.Brightness, choices_.Contrast);
+}
+
+void TSheetRows::Begin(int width, int height) {
+    if (const auto problem = SheetProblem(width, height, settings_.CellWidth, settings_.CellHeight)) {
+        throw ESheetRefused(*problem);
     }
-    const auto sheetWidth = static_cast<std::size_t>(sheet.Width());
-    if (!transparency.Alpha.empty() &&
-        transparency.Alpha.size() != sheetWidth * static_cast<std::size_t>(sheet.Height())) {
-        throw std::invalid_argument("the alpha does not cover the sheet");
+    width_ = width;
+    height_ = height;
+    columns_ = width / settings_.CellWidth;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    values_.assign(pixels, 0);
+    if (masked_) {
+        transparent_.assign(pixels, 0);
+    }
+    given_.assign(static_cast<std::size_t>(height), false);
+}
+
+bool TSheetRows::IsColour(const std::uint8_t* bgr) const {
+    return bgr[0] == (*colour_ & 0xFF) && bgr[1] == (*colour_ >> 8 & 0xFF) &&
+           bgr[2] == (*colour_ >> 16 & 0xFF);
+}
+
+template <class ShownAt> void TSheetRows::Take(int y, ShownAt shownAt) {
+    if (y < 0 || y >= height_) {
+        throw std::logic_error("TSheetRows: a row outside the sheet");
+    }
+    given_[static_cast<std::size_t>(y)] = true;
+    const auto cellWidth = static_cast<std::size_t>(settings_.CellWidth);
+    const auto cellHeight = static_cast<std::size_t>(settings_.CellHeight);
+    const std::size_t cellPixels = cellWidth * cellHeight;
+    const auto row = static_cast<std::size_t>(y);
+    // Where this row of the first cell of its row of cells starts; the next cell is cellPixels on.
+    const std::size_t start =
+        row / cellHeight * static_cast<std::size_t>(columns_) * cellPixels + row % cellHeight * cellWidth;
+    // Locals: a store through a byte pointer would have the compiler read members again each pixel.
+    const bool masked = masked_;
+    const std::uint8_t* valueOf = valueOf_.data();
+    // Without dithering a transparent pixel's level is 0 at once; a gray is dithered first.
+    const bool zeroClear = masked && choices_.Mode == TDitherMode::None;
+    std::size_t x = 0;
+    for (int column = 0; column < columns_; ++column) {
+        const std::size_t at = start + static_cast<std::size_t>(column) * cellPixels;
+        std::uint8_t* values = values_.data() + at;
+        std::uint8_t* clear = masked ? transparent_.data() + at : values;
+        for (std::size_t i = 0; i < cellWidth; ++i, ++x) {
+            const Shown shown = shownAt(x);
+            const std::uint8_t value = zeroClear && shown.Clear ? 0 : valueOf[shown.Sum];
+            if (masked) {
+                clear[i] = shown.Clear ? 1 : 0;
+            }
+            values[i] = value;
+        }
+    }
+}
+
+void TSheetRows::Row(int y, const std::uint8_t* bgr, const std::uint8_t* alpha) {
+    anyAlpha_ = anyAlpha_ || alpha != nullptr;
+    Take(y, [&](std::size_t x) {
+        const std::uint8_t* pixel = bgr + 3 * x;
+        const bool clear = (alpha != nullptr && alpha[x] < OpaqueAlpha) || (colour_ && IsColour(pixel));
+        return Shown{unsigned{pixel[0]} + pixel[1] + pixel[2], clear};
+    });
+}
+
+void TSheetRows::RowRgba(int y, const std::uint8_t* rgba) {
+    anyAlpha_ = true;
+    const auto width = static_cast<std::size_t>(width_);
+    if (colour_) {
+        // The colour is matched on the pixel as shown: the row over white, blue first, first.
+        std::vector<std::uint8_t> bgr(3 * width);
+        std::vector<std::uint8_t> alpha(width);
+        for (std::size_t x = 0; x < width; ++x) {
+            alpha[x] = rgba[4 * x + 3];
+            for (std::size_t c = 0; c < 3; ++c) {
+                bgr[3 * x + c] = OverWhite(rgba[4 * x + 2 - c], alpha[x]);
+            }
+        }
+        Row(y, bgr.data(), alpha.data());
+        return;
+    }
+    Take(y, [&](std::size_t x) {
+        const std::uint8_t* pixel = rgba + 4 * x;
+        const unsigned alpha = pixel[3];
+        // Opaque and clear pixels, most of a sheet, without the blend: OverWhite gives the colour
+        // itself and white for them. The sum is the same in either channel order.
+        const unsigned sum = alpha == 255 ? unsigned{pixel[0]} + pixel[1] + pixel[2]
+                             : alpha == 0 ? 3 * 255
+                                          : unsigned{OverWhite(pixel[0], alpha)} +
+                                                OverWhite(pixel[1], alpha) + OverWhite(pixel[2], alpha);
+        return Shown{sum, alpha < OpaqueAlpha};
+    });
+}
+
+ConvertedSheet TSheetRows::Finish() {
+    if (width_ == 0) {
+        Begin(0, 0); // refused: no row came
+    }
+    // A row that never came is black, and transparent where other rows had coverage.
+    const std::vector<std::uint8_t> black(3 * static_cast<std::size_t>(width_), 0);
+    const std::vector<std::uint8_t> none(static_cast<std::size_t>(width_), 0);
+    for (int y = 0; y < height_; ++y) {
+        if (!given_[static_cast<std::size_t>(y)]) {
+            Row(y, black.data(), anyAlpha_ ? none.data() : nullptr);
+        }
     }
     ConvertedSheet out;
-    out.CellWidth = settings.CellWidth;
-    out.CellHeight = settings.CellHeight;
-    out.Columns = sheet.Width() / settings.CellWidth;
-    out.Rows = sheet.Height() / settings.CellHeight;
-    out.ColorCount = settings.ColorCount;
-    out.ScreenShades = settings.ScreenShades;
-    out.Masked = transparency.Masked;
+    out.CellWidth = settings_.CellWidth;
+    out.CellHeight = settings_.CellHeight;
+    out.Columns = columns_;
+    out.Rows = height_ / settings_.CellHeight;
+    out.ColorCount = settings_.ColorCount;
+    out.ScreenShades = settings_.ScreenShades;
+    out.Masked = masked_;
+    const std::size_t cellPixels =
+        static_cast<std::size_t>(settings_.CellWidth) * static_cast<std::size_t>(settings_.CellHeight);
     const int count = out.Columns * out.Rows;
-    const auto cellWidth = static_cast<std::size_t>(settings.CellWidth);
-    const auto cellHeight = static_cast<std::size_t>(settings.CellHeight);
     out.Cells.resize(static_cast<std::size_t>(count));
-    // Each cell's place, and where the cell at each place is in the sheet's order.
-    std::vector<std::size_t> cellAt(static_cast<std::size_t>(count));
     for (int n = 0; n < count; ++n) {
         SheetCell& cell = out.Cells[static_cast<std::size_t>(n)];
-        cell.Column = settings.Order == SpriteOrder::Rows ? n % out.Columns : n / out.Rows;
-        cell.Row = settings.Order == SpriteOrder::Rows ? n / out.Columns : n % out.Rows;
-        cellAt[static_cast<std::size_t>(cell.Row * out.Columns + cell.Column)] = static_cast<std::size_t>(n);
-    }
-
-    // One conversion state for every picture converted: each admitted replaces the last, exactly as
-    // a picture of its size would be converted.
-    TConversionState state;
-    state.ColorCount = settings.ColorCount;
-    state.DitherMode = settings.DitherMode;
-    state.Inverted = settings.Inverted;
-    state.ScreenShades = settings.ScreenShades;
-    // Without dithering a pixel's level is a function of its own gray alone, so the cells are
-    // converted many at a time, in blocks of whole cells up to a screen's size: the levels each cell
-    // would get alone, with one conversion a block instead of one a cell (bench/README.md). Dithered,
-    // a block is one cell.
-    const bool byBlocks = settings.DitherMode == TDitherMode::None;
-    const int blockColumns = byBlocks ? std::max(1, MaxImageWidth / settings.CellWidth) : 1;
-    const int blockRows = byBlocks ? std::max(1, MaxImageHeight / settings.CellHeight) : 1;
-    for (int row = 0; row < out.Rows; row += blockRows) {
-        for (int column = 0; column < out.Columns; column += blockColumns) {
-            const int columns = std::min(blockColumns, out.Columns - column);
-            const int rows = std::min(blockRows, out.Rows - row);
-            const auto blockWidth = static_cast<std::size_t>(columns) * cellWidth;
-            const std::vector<std::uint8_t>& block =
-                Converted(state,
-                          PartOf(sheet, static_cast<std::size_t>(column) * cellWidth,
-                                 static_cast<std::size_t>(row) * cellHeight, static_cast<int>(blockWidth),
-                                 rows * settings.CellHeight),
-                          settings);
-            for (int r = 0; r < rows; ++r) {
-                for (int c = 0; c < columns; ++c) {
-                    SheetCell& cell =
-                        out.Cells[cellAt[static_cast<std::size_t>((row + r) * out.Columns + column + c)]];
-                    cell.Levels.resize(cellWidth * cellHeight);
-                    for (std::size_t y = 0; y < cellHeight; ++y) {
-                        std::copy_n(
-                            block.begin() + static_cast<std::ptrdiff_t>(
-                                                (static_cast<std::size_t>(r) * cellHeight + y) * blockWidth +
-                                                static_cast<std::size_t>(c) * cellWidth),
-                            cellWidth, cell.Levels.begin() + static_cast<std::ptrdiff_t>(y * cellWidth));
-                    }
-                }
+        cell.Column = settings_.Order == SpriteOrder::Rows ? n % out.Columns : n / out.Rows;
+        cell.Row = settings_.Order == SpriteOrder::Rows ? n / out.Columns : n % out.Rows;
+        const auto first = static_cast<std::ptrdiff_t>(
+            static_cast<std::size_t>(cell.Row * columns_ + cell.Column) * cellPixels);
+        const auto last = first + static_cast<std::ptrdiff_t>(cellPixels);
+        if (choices_.Mode == TDitherMode::None) {
+            cell.Levels.assign(values_.begin() + first, values_.begin() + last);
+        } else {
+            cell.Levels.resize(cellPixels);
+            LevelsOfGrays(std::span(values_).subspan(static_cast<std::size_t>(first), cellPixels),
+                          settings_.CellWidth, settings_.CellHeight, choices_, cell.Levels);
+        }
+        if (masked_) {
+            cell.Transparent.assign(transparent_.begin() + first, transparent_.begin() + last);
+        }
+        if (masked_ && choices_.Mode != TDitherMode::None) {
+            // Transparent pixels are 0 (white) in every layer; undithered they are 0 already.
+            for (std::size_t i = 0; i < cellPixels; ++i) {
+                cell.Levels[i] = cell.Transparent[i] != 0 ? 0 : cell.Levels[i];
             }
         }
     }
-    if (transparency.Masked) {
-        for (SheetCell& cell : out.Cells) {
-            MaskCell(cell, sheet, transparency, cellWidth, cellHeight);
-        }
-    }
     return out;
+}
+
+ConvertedSheet ConvertSheet(const TBitmap& sheet, const SheetTransparency& transparency,
+                            const SheetSettings& settings) {
+    const auto width = static_cast<std::size_t>(std::max(sheet.Width(), 0));
+    const auto height = static_cast<std::size_t>(std::max(sheet.Height(), 0));
+    if (!transparency.Alpha.empty() && transparency.Alpha.size() != width * height) {
+        throw std::invalid_argument("the alpha does not cover the sheet");
+    }
+    TSheetRows rows(settings, transparency.Masked, transparency.Colour);
+    rows.Begin(sheet.Width(), sheet.Height());
+    for (std::size_t y = 0; y < height; ++y) {
+        rows.Row(static_cast<int>(y), sheet.ScanLine(static_cast<int>(y)),
+                 transparency.Alpha.empty() || !transparency.Masked ? nullptr
+                                                                    : transparency.Alpha.data() + y * width);
+    }
+    return rows.Finish();
 }
 
 Bgr CheckerboardAt(int x, int y) {

@@ -5,11 +5,14 @@
 // Where a cell is transparent its levels are 0 (white) and its mask says so.
 
 #include "core/dither.h"
+#include "core/picture_levels.h"
 #include "pictures/bitmap.h"
+#include "pictures/picture_rows.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,8 +74,57 @@ struct SheetTransparency {
     std::optional<std::uint32_t> Colour;
 };
 
-// Cuts and converts. Throws std::invalid_argument when SheetProblem finds one, or the alpha does not
-// cover the sheet.
+// A sheet SheetProblem refuses, in its words.
+class ESheetRefused : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Cuts and converts a sheet as the loader reads it, row by row: it holds a byte a pixel (the level,
+// or to be dithered the gray) and for a masked sheet a second one, never the picture. Begin throws
+// ESheetRefused for a size SheetProblem refuses; a sheet no row reached (an empty file) is refused
+// as 0 x 0 by Finish.
+class TSheetRows final : public PictureRowSink {
+public:
+    TSheetRows(const SheetSettings& settings, bool masked, std::optional<std::uint32_t> colour);
+    void Begin(int width, int height) override;
+    bool WantsAlpha() const override { return masked_; }
+    void Row(int y, const std::uint8_t* bgr, const std::uint8_t* alpha) override;
+    bool TakesRgba() const override { return true; }
+    void RowRgba(int y, const std::uint8_t* rgba) override;
+    ConvertedSheet Finish();
+
+private:
+    // A pixel as the sheet shows it: its channel sum over white, and whether it is transparent (of
+    // use only when the sheet is masked).
+    struct Shown {
+        unsigned Sum;
+        bool Clear;
+    };
+    // Row y into the cells, pixel x of it as shownAt(x) gives it.
+    template <class ShownAt> void Take(int y, ShownAt shownAt);
+    // Whether a pixel shown over white is the transparent colour (there is one).
+    bool IsColour(const std::uint8_t* bgr) const;
+
+    SheetSettings settings_;
+    TLevelChoices choices_;
+    bool masked_;
+    std::optional<std::uint32_t> colour_;
+    // By channel sum: the level, or dithered the gray.
+    TSumTable valueOf_{};
+    int width_ = 0;
+    int height_ = 0;
+    int columns_ = 0;
+    // A value a pixel, cell after cell (rows first, whatever the order), each cell's rows top first:
+    // a cell's pixels are one run, as SheetCell holds them.
+    std::vector<std::uint8_t> values_;
+    std::vector<std::uint8_t> transparent_; // the same, 1 where transparent; masked only
+    std::vector<bool> given_;               // the rows that came
+    bool anyAlpha_ = false;
+};
+
+// The same on a sheet held whole. Throws ESheetRefused as above, std::invalid_argument when the
+// alpha does not cover the sheet.
 ConvertedSheet ConvertSheet(const TBitmap& sheet, const SheetTransparency& transparency,
                             const SheetSettings& settings);
 

@@ -186,7 +186,6 @@ struct FrameControl {
     int Disposal = 0; // 0, 1: left in place; 2: its area cleared; 3: the canvas restored to before it
 };
 
-
 // The kept canvas, blue, green, red, alpha a pixel, as a picture over white and its coverage.
 PictureFrame FrameOf(const std::vector<std::uint8_t>& canvas, int width, int height) {
     PictureFrame out;

@@ -4,6 +4,7 @@
 #include "pictures/byte_source.h"
 #include "pictures/over_white.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/picture_rows.h"
 #include "pictures/placed_picture.h"
 #include "pictures/placed_rows.h"
 #include "pictures/vcl_errors.h"
@@ -39,13 +40,14 @@ Format Sniff(ByteSource& source) {
     return Format::Bmp;
 }
 
-PlacedLoad Decode(ByteSource& source, const PlaceChooser& choose,
-                  std::vector<std::uint8_t>* alpha = nullptr) {
+PlacedLoad Decode(ByteSource& source, const PlaceChooser& choose, std::vector<std::uint8_t>* alpha = nullptr,
+                  PictureRowSink* sink = nullptr) {
     PlacedRows rows(choose);
     if (alpha != nullptr) {
         alpha->clear();
     }
     rows.KeepAlpha(alpha);
+    rows.SendRowsTo(sink);
     try {
         switch (Sniff(source)) {
         case Format::Png:
@@ -63,6 +65,9 @@ PlacedLoad Decode(ByteSource& source, const PlaceChooser& choose,
         }
     } catch (const EPlacementRefused& refused) {
         return std::string(refused.what());
+    }
+    if (sink != nullptr) {
+        return PlacedPicture{};
     }
     return PlacedPicture{rows.Result(), rows.SourceWidth(), rows.SourceHeight()};
 }
@@ -147,13 +152,13 @@ std::optional<std::vector<std::uint8_t>> StreamBytes(const std::string& fileName
 }
 
 PlacedLoad LoadPlacedFile(const std::string& fileName, const PlaceChooser& choose,
-                          std::vector<std::uint8_t>* alpha) {
+                          std::vector<std::uint8_t>* alpha, PictureRowSink* sink = nullptr) {
     if (const auto bytes = StreamBytes(fileName)) {
         MemorySource source(*bytes);
-        return Decode(source, choose, alpha);
+        return Decode(source, choose, alpha, sink);
     }
     FileSource source(fileName);
-    return Decode(source, choose, alpha);
+    return Decode(source, choose, alpha, sink);
 }
 
 } // namespace
@@ -185,6 +190,16 @@ TBitmap LoadPictureFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, 
                              std::vector<std::uint8_t>* alpha) {
     MemorySource source(bytes);
     return Picture(Decode(source, TopLeftPart(maxWidth, maxHeight), alpha));
+}
+
+void ReadPictureRows(const std::string& fileName, int maxWidth, int maxHeight, PictureRowSink& sink) {
+    LoadPlacedFile(fileName, TopLeftPart(maxWidth, maxHeight), nullptr, &sink);
+}
+
+void ReadPictureRowsFromBytes(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight,
+                              PictureRowSink& sink) {
+    MemorySource source(bytes);
+    Decode(source, TopLeftPart(maxWidth, maxHeight), nullptr, &sink);
 }
 
 TBitmap LoadPictureFromStream(std::FILE* stream, int maxWidth, int maxHeight,

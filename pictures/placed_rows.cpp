@@ -8,6 +8,10 @@
 
 namespace dithora {
 
+void PictureRowSink::RowRgba(int, const std::uint8_t*) {
+    throw std::logic_error("PictureRowSink: RowRgba on a sink that takes no such rows");
+}
+
 const PlacedRegion& PlacedRows::Begin(int width, int height) {
     if (keepRegion_) {
         keepRegion_ = false;
@@ -37,7 +41,14 @@ const PlacedRegion& PlacedRows::Begin(int width, int height) {
         if (StrideFor(r.Width) * static_cast<std::uint64_t>(r.Height) > MaxBmpPixelBytes) {
             throw EInvalidGraphic();
         }
-        copy_ = TBitmap(r.Width, r.Height);
+        if (sink_ == nullptr) {
+            copy_ = TBitmap(r.Width, r.Height);
+        }
+    } else if (sink_ != nullptr) {
+        throw std::logic_error("PlacedRows: rows are sent on only from an unscaled region");
+    }
+    if (sink_ != nullptr && r.Width > 0 && r.Height > 0) {
+        sink_->Begin(r.Width, r.Height);
     }
     return region_;
 }
@@ -50,6 +61,10 @@ void PlacedRows::DeliverScaled(int width, int height) {
 }
 
 void PlacedRows::Row(int y, const std::uint8_t* bgr, const std::uint8_t* alpha) {
+    if (sink_ != nullptr) {
+        sink_->Row(y, bgr, sink_->WantsAlpha() ? alpha : nullptr);
+        return;
+    }
     if (!averager_ && copy_.Width() == 0) {
         averager_.emplace(rowWidth_, rowCount_, region_.OutWidth, region_.OutHeight);
     }

@@ -5,6 +5,7 @@
 
 #include "pictures/area_average.h"
 #include "pictures/bitmap.h"
+#include "pictures/picture_rows.h"
 #include "pictures/placed_picture.h"
 
 #include <cstdint>
@@ -43,12 +44,19 @@ public:
     // Row y of the region (0 is its top), RowWidth() blue, green, red pixels from its left edge, and
     // for a picture with transparency their coverage (0 transparent .. 255 opaque), a byte a pixel.
     void Row(int y, const std::uint8_t* bgr, const std::uint8_t* alpha = nullptr);
+    // Whether a row of red, green, blue, alpha pixels may go on as it is, through RowRgba.
+    bool TakesRgba() const { return sink_ != nullptr && sink_->TakesRgba(); }
+    void RowRgba(int y, const std::uint8_t* rgba) { sink_->RowRgba(y, rgba); }
 
     // An unscaled region's coverage is kept in `alpha` (a byte a pixel, rows top first), which stays
     // empty unless a row comes with its coverage.
     void KeepAlpha(std::vector<std::uint8_t>* alpha) { alpha_ = alpha; }
+    // The rows go to sink as they arrive instead of into Result (an unscaled region only).
+    void SendRowsTo(PictureRowSink* sink) { sink_ = sink; }
     // Whether the rows' coverage is kept: a decoder works it out only then.
-    bool WantsAlpha() const { return alpha_ != nullptr && !averager_; }
+    bool WantsAlpha() const {
+        return sink_ != nullptr ? sink_->WantsAlpha() : alpha_ != nullptr && !averager_;
+    }
     int RowWidth() const { return rowWidth_; }
     int RowCount() const { return rowCount_; }
 
@@ -69,6 +77,7 @@ private:
     TBitmap copy_;
     std::optional<TAreaAverager> averager_;
     std::vector<std::uint8_t>* alpha_ = nullptr;
+    PictureRowSink* sink_ = nullptr;
 };
 
 } // namespace dithora

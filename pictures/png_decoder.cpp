@@ -75,7 +75,8 @@ struct PngLayout {
     int PixelBytes = 0;
 };
 
-bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
+// bgr: rows in the bitmap's order, blue first; else as the file holds them, red first.
+bool ReadPngHeader(PngReader& reader, PngLayout& layout, bool bgr) {
     if (setjmp(png_jmpbuf(reader.Png))) {
         return false;
     }
@@ -89,11 +90,13 @@ bool ReadPngHeader(PngReader& reader, PngLayout& layout) {
     png_get_IHDR(reader.Png, reader.Info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
                  nullptr);
     // Palettes and gray expanded, 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535),
-    // tRNS made an alpha channel. Without alpha the rows come out as the bitmap's own.
+    // tRNS made an alpha channel. Without alpha and in bgr order the rows come out as the bitmap's own.
     png_set_expand(reader.Png);
     png_set_scale_16(reader.Png);
     png_set_gray_to_rgb(reader.Png);
-    png_set_bgr(reader.Png);
+    if (bgr) {
+        png_set_bgr(reader.Png);
+    }
     png_set_interlace_handling(reader.Png);
     png_read_update_info(reader.Png, reader.Info);
     layout.Width = width;
@@ -117,7 +120,18 @@ bool ReadPngPixels(PngReader& reader, const PngLayout& layout, std::uint8_t* row
     }
     const PlacedRegion& region = placed.Region();
     const auto keep = [&](const std::uint8_t* row, int y) {
-        if (layout.PixelBytes == 4) {
+        if (layout.PixelBytes == 4 && placed.TakesRgba()) {
+            placed.RowRgba(y, row + 4 * static_cast<std::size_t>(region.X));
+        } else if (placed.TakesRgba()) {
+            // Red first: turned into the bitmap's order here.
+            const std::uint8_t* from = row + 3 * static_cast<std::size_t>(region.X);
+            for (int x = 0; x < 3 * region.Width; x += 3) {
+                bgr[x] = from[x + 2];
+                bgr[x + 1] = from[x + 1];
+                bgr[x + 2] = from[x];
+            }
+            placed.Row(y, bgr);
+        } else if (layout.PixelBytes == 4) {
             const std::uint8_t* from = row + 4 * static_cast<std::size_t>(region.X);
             CompositeOverWhite(from, bgr, region.Width);
             if (coverage != nullptr) {
@@ -176,7 +190,7 @@ void DecodePngRows(ByteSource& source, PlacedRows& placed) {
     // before finding whether the file holds it: up to 2 GiB for a file of a few hundred bytes.
     png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngLayout layout;
-    if (!ReadPngHeader(reader, layout)) {
+    if (!ReadPngHeader(reader, layout, !placed.TakesRgba())) {
         ThrowRefused(reader);
     }
     if (layout.Width == 0 || layout.Height == 0 || layout.PixelBytes == 0 ||
