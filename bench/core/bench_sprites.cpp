@@ -1,9 +1,12 @@
-// What pays for the sprite sheet's two quick paths, each timed alternately against the plain way it
+// What pays for the sprite sheet's quick paths, each timed alternately against the plain way it
 // replaces, on a 512 x 512 sheet of 16 x 16 sprites (discs on a clear ground, as sprites are):
-//   blocks: ConvertSheet converting undithered cells a screenful of them at a time, against each
-//           cell admitted and converted on its own (the same levels, checked first);
+//   sheet: ConvertSheet converting every undithered cell in one pass over the sheet, against each
+//          cell admitted and converted on its own (the same levels, checked first);
+//   rows: an RGBA PNG of the sheet read row by row into TSheetRows, shown over white as each row
+//          arrives, against loading it whole with its alpha and cutting that (the same cells,
+//          checked first);
 //   over white: CompositeOverWhite copying opaque pixels and whitening clear ones, against the blend
-//           of every pixel (the same bytes, checked first).
+//          of every pixel (the same bytes, checked first).
 
 #include "bench/support/alternated.h"
 #include "bench/support/textured_picture.h"
@@ -11,6 +14,10 @@
 #include "core/sprite_sheet.h"
 #include "pictures/over_white.h"
 #include "pictures/picture_decoders.h"
+#include "pictures/picture_loader.h"
+#include "pictures/picture_rows.h"
+
+#include <png.h>
 
 #include <benchmark/benchmark.h>
 
@@ -63,12 +70,12 @@ void BM_SheetBlocksAgainstCells(benchmark::State& state) {
     const std::vector<std::vector<std::uint8_t>> alone = CellByCell(sheet, settings);
     for (std::size_t n = 0; n < alone.size(); ++n) {
         if (converted.Cells[n].Levels != alone[n]) {
-            state.SkipWithError("the blocks' levels differ from the cells'");
+            state.SkipWithError("the sheet's levels differ from the cells'");
             return;
         }
     }
     bench::RunAlternated(state,
-                         {{"blocks",
+                         {{"sheet",
                            [&] {
                                const ConvertedSheet out = ConvertSheet(sheet, {}, settings);
                                benchmark::DoNotOptimize(out.Cells.data());
@@ -81,6 +88,78 @@ void BM_SheetBlocksAgainstCells(benchmark::State& state) {
                          CallsPerTurn);
 }
 BENCHMARK(BM_SheetBlocksAgainstCells)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The sheet with its discs' alpha as an RGBA PNG in memory.
+std::vector<std::uint8_t> SheetPng() {
+    const TBitmap picture = bench::TexturedPicture(Side, Side);
+    const std::vector<std::uint8_t> alpha = DiscAlpha();
+    std::vector<std::uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, Side, Side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> row(4 * Side);
+    for (int y = 0; y < Side; ++y) {
+        for (int x = 0; x < Side; ++x) {
+            const std::uint8_t* bgr = picture.ScanLine(y) + 3 * x;
+            const std::size_t i = 4 * static_cast<std::size_t>(x);
+            row[i] = bgr[2];
+            row[i + 1] = bgr[1];
+            row[i + 2] = bgr[0];
+            row[i + 3] = alpha[static_cast<std::size_t>(y) * Side + static_cast<std::size_t>(x)];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+void BM_SheetRowsAgainstWhole(benchmark::State& state) {
+    const std::vector<std::uint8_t> file = SheetPng();
+    const SheetSettings settings{Cell, Cell, SpriteOrder::Rows, 4, TDitherMode::None};
+    constexpr int Keep = MaxSheetSide + 1;
+    const auto byRows = [&] {
+        TSheetRows rows(settings, true, std::nullopt);
+        ReadPictureRowsFromBytes(file, Keep, Keep, rows);
+        return rows.Finish();
+    };
+    const auto whole = [&] {
+        std::vector<std::uint8_t> alpha;
+        const TBitmap sheet = LoadPictureFromBytes(file, Keep, Keep, &alpha);
+        return ConvertSheet(sheet, {true, alpha, std::nullopt}, settings);
+    };
+    const ConvertedSheet a = byRows();
+    const ConvertedSheet b = whole();
+    for (std::size_t n = 0; n < b.Cells.size(); ++n) {
+        if (a.Cells.size() != b.Cells.size() || a.Cells[n].Levels != b.Cells[n].Levels ||
+            a.Cells[n].Transparent != b.Cells[n].Transparent) {
+            state.SkipWithError("the cells read by rows differ from those of the whole sheet");
+            return;
+        }
+    }
+    bench::RunAlternated(state,
+                         {{"rows",
+                           [&] {
+                               const ConvertedSheet out = byRows();
+                               benchmark::DoNotOptimize(out.Cells.data());
+                           }},
+                          {"whole",
+                           [&] {
+                               const ConvertedSheet out = whole();
+                               benchmark::DoNotOptimize(out.Cells.data());
+                           }}},
+                         CallsPerTurn);
+}
+BENCHMARK(BM_SheetRowsAgainstWhole)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_OverWhiteAgainstBlend(benchmark::State& state) {
     const TBitmap picture = bench::TexturedPicture(Side, Side);
