@@ -5,6 +5,7 @@
 #include "core/picture_placement.h"
 #include "core/quantiser.h"
 #include "export/data_names.h"
+#include "export/gray_choices.h"
 #include "export/layers.h"
 #include "file_writing/escape.h"
 
@@ -215,25 +216,6 @@ std::optional<ScreenSize> ParseScreen(std::string_view text) {
     return ScreenSize{*width, *height};
 }
 
-// "A,B,...": up to MaxColorCount whole numbers from 0 to high, nothing around them.
-std::optional<std::vector<std::uint8_t>> ParseByteList(std::string_view text, int high) {
-    std::vector<std::uint8_t> values;
-    while (true) {
-        const auto comma = text.find(',');
-        const std::string_view part = text.substr(0, comma);
-        const auto value = ParseInRange(part, 0, high);
-        if (!value || part.front() == '+' || part.front() == '-' ||
-            values.size() == static_cast<std::size_t>(MaxColorCount)) {
-            return std::nullopt;
-        }
-        values.push_back(static_cast<std::uint8_t>(*value));
-        if (comma == std::string_view::npos) {
-            return values;
-        }
-        text = text.substr(comma + 1);
-    }
-}
-
 std::string NumberList(std::span<const std::uint8_t> values) {
     return NumberListText(values);
 }
@@ -359,25 +341,19 @@ std::optional<std::string> Apply(Options& options, const OptionSpec& spec, std::
         return std::nullopt;
     }
     case OptionId::Shades: {
-        const auto shades = ParseByteList(value, 255);
-        if (!shades || shades->size() < static_cast<std::size_t>(MinColorCount)) {
-            return "invalid shades " + Quoted(value) +
-                   ": use 2 to 8 grays from 0 to 255 separated by commas, white first, e.g. 255,176,96,0";
+        auto shades = ParseShades(value);
+        if (auto* refusal = std::get_if<std::string>(&shades)) {
+            return *refusal;
         }
-        if (!IsScreenShades(*shades)) {
-            return "invalid shades " + Quoted(value) + ": each gray must be darker than the one before it";
-        }
-        options.Shades = *shades;
+        options.Shades = std::move(std::get<std::vector<std::uint8_t>>(shades));
         return std::nullopt;
     }
     case OptionId::Codes: {
-        const auto codes = ParseByteList(value, MaxColorCount - 1);
-        if (!codes || codes->size() < static_cast<std::size_t>(MinColorCount)) {
-            return "invalid codes " + Quoted(value) +
-                   ": use 2 to 8 whole numbers from 0 to 7 separated by commas, one a level, white first, "
-                   "e.g. 1,2,3";
+        auto codes = ParseCodes(value);
+        if (auto* refusal = std::get_if<std::string>(&codes)) {
+            return *refusal;
         }
-        options.Codes = *codes;
+        options.Codes = std::move(std::get<std::vector<std::uint8_t>>(codes));
         return std::nullopt;
     }
     case OptionId::Gray: {
@@ -596,22 +572,10 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
                       "routines that draw straight from them";
     }
     if (sprite.TransparentCode) {
-        const int clear = *sprite.TransparentCode;
-        const int layers = LayerCountFor(options.Levels);
-        const int top = (1 << layers) - 1;
-        const std::string named = "--transparent-code " + std::to_string(clear);
-        if (clear > top) {
-            return named + " does not fit the " + std::to_string(layers) +
-                   (layers == 1 ? " layer" : " layers") + " of " + std::to_string(options.Levels) +
-                   " levels (0 to " + std::to_string(top) + ")";
-        }
-        for (int level = 0; level < options.Levels; ++level) {
-            const int code = options.Codes.empty() ? level : options.Codes[static_cast<std::size_t>(level)];
-            if (code == clear) {
-                return named + " is the code of level " + std::to_string(level) +
-                       (options.Codes.empty() ? " (give the levels theirs with --codes)" : "") +
-                       ": transparent pixels need a code of their own";
-            }
+        if (auto problem =
+                TransparentCodeProblem({options.Levels, options.LevelsGiven, options.Shades, options.Codes},
+                                       *sprite.TransparentCode)) {
+            return problem;
         }
     }
     if (options.Crop || options.Fit || options.Fill || given.contains(OptionId::Screen)) {
@@ -634,67 +598,15 @@ std::optional<std::string> CheckSprites(const Options& options, const std::set<O
     return std::nullopt;
 }
 
-// The level count, shades and codes from --levels, --shades, --codes and --gray together: a preset
-// gives what the other three leave out, and --shades alone gives the level count. What doesn't
-// agree is an error naming the fault.
-std::optional<std::string> SettleGrays(Options& options, const std::set<OptionId>& given,
-                                       std::optional<std::string_view> presetName) {
-    if (presetName) {
-        const TGrayPreset preset = *GrayPresetNamed(*presetName);
-        const std::string named = "--gray " + std::string(preset.Name);
-        if (options.LevelsGiven && options.Levels != preset.Levels) {
-            return named + " has " + std::to_string(preset.Levels) + " levels, not the " +
-                   std::to_string(options.Levels) + " of --levels";
-        }
-        options.Levels = preset.Levels;
-        options.LevelsGiven = true;
-        if (!given.contains(OptionId::Shades)) {
-            const auto shades = preset.LevelShades();
-            options.Shades.assign(shades.begin(), shades.end());
-        }
-        if (!given.contains(OptionId::Codes)) {
-            const auto codes = preset.LevelCodes();
-            options.Codes.assign(codes.begin(), codes.end());
-        }
-    }
-    const auto count = [](const std::vector<std::uint8_t>& list) { return static_cast<int>(list.size()); };
-    if (!options.Shades.empty()) {
-        if (!options.LevelsGiven) {
-            options.Levels = count(options.Shades);
-            options.LevelsGiven = true;
-        } else if (count(options.Shades) != options.Levels) {
-            return "--shades " + NumberList(options.Shades) + " gives " +
-                   std::to_string(count(options.Shades)) + " grays for " + std::to_string(options.Levels) +
-                   " levels";
-        }
-    }
-    if (!options.Codes.empty()) {
-        if (!options.LevelsGiven) {
-            options.Levels = count(options.Codes);
-            options.LevelsGiven = true;
-        }
-        const std::string named = "--codes " + NumberList(options.Codes);
-        if (count(options.Codes) != options.Levels) {
-            return named + " gives " + std::to_string(count(options.Codes)) + " codes for " +
-                   std::to_string(options.Levels) + " levels";
-        }
-        const int layers = LayerCountFor(options.Levels);
-        const int top = (1 << layers) - 1;
-        for (std::size_t i = 0; i < options.Codes.size(); ++i) {
-            if (options.Codes[i] > top) {
-                return named + ": code " + std::to_string(options.Codes[i]) + " does not fit the " +
-                       std::to_string(layers) + (layers == 1 ? " layer" : " layers") + " of " +
-                       std::to_string(options.Levels) + " levels (0 to " + std::to_string(top) + ")";
-            }
-            for (std::size_t j = 0; j < i; ++j) {
-                if (options.Codes[j] == options.Codes[i]) {
-                    return named + ": code " + std::to_string(options.Codes[i]) + " is given to levels " +
-                           std::to_string(j) + " and " + std::to_string(i);
-                }
-            }
-        }
-    }
-    return std::nullopt;
+// The level count, shades and codes from --levels, --shades, --codes and --gray together.
+std::optional<std::string> SettleGrays(Options& options, std::optional<std::string_view> presetName) {
+    GrayChoices grays{options.Levels, options.LevelsGiven, options.Shades, options.Codes};
+    auto problem = dithora::SettleGrays(grays, presetName ? GrayPresetNamed(*presetName) : std::nullopt);
+    options.Levels = grays.Levels;
+    options.LevelsGiven = grays.LevelsGiven;
+    options.Shades = std::move(grays.Shades);
+    options.Codes = std::move(grays.Codes);
+    return problem;
 }
 
 // Rules that look at the options together, once every argument is read.
@@ -855,7 +767,7 @@ ParseResult ParseArguments(std::span<const std::string> args) {
         }
     }
 
-    if (auto error = SettleGrays(options, given, preset)) {
+    if (auto error = SettleGrays(options, preset)) {
         return UsageError{*error};
     }
     if (auto error = CheckCombination(options, given)) {
