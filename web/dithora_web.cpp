@@ -2,6 +2,7 @@
 
 #include "core/conversion_state.h"
 #include "core/dither.h"
+#include "core/gray_presets.h"
 #include "core/placement.h"
 #include "core/quantiser.h"
 #include "core/shade.h"
@@ -9,6 +10,7 @@
 #include "export/c_writer.h"
 #include "export/data_names.h"
 #include "export/export_command.h"
+#include "export/gray_choices.h"
 #include "export/sprite_export.h"
 #include "export/sprite_layout.h"
 #include "pictures/over_white.h"
@@ -16,13 +18,17 @@
 #include "pictures/placed_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 struct DithoraSession {
@@ -45,6 +51,13 @@ struct DithoraSession {
     std::vector<std::uint8_t> SourceRgba;
     std::vector<std::uint8_t> DestinationRgba;
     std::vector<std::uint8_t> PreviewRgba;
+
+    // The shades and codes as last set, their level count that of the last conversion; while
+    // GraysProblem holds the refusal of the last ones set, no conversion or export is made, and while
+    // ConversionProblem holds the last conversion's refusal, no export.
+    dithora::GrayChoices Grays;
+    std::string GraysProblem;
+    std::string ConversionProblem;
 
     dithora::ExportProduct Export;
     std::string Message;
@@ -124,6 +137,21 @@ std::vector<int> PlanesOf(const char* text) {
         from = comma + 1;
     }
     return planes;
+}
+
+// Stops a conversion or an export while the grays last set are refused.
+void RequireGrays(const DithoraSession& session) {
+    if (!session.GraysProblem.empty()) {
+        throw std::invalid_argument(session.GraysProblem);
+    }
+}
+
+// Stops an export of a conversion made with other settings than the last ones asked for.
+void RequireConversion(const DithoraSession& session) {
+    RequireGrays(session);
+    if (!session.ConversionProblem.empty()) {
+        throw std::invalid_argument(session.ConversionProblem);
+    }
 }
 
 // Runs a step, turning any exception into the session's message and the result 1.
@@ -298,11 +326,107 @@ const char* dithora_dither_mode_name(int mode) {
     return dithora::DitherModeName(dithora::AllDitherModes[mode]).data();
 }
 
+} // extern "C"
+
+namespace {
+
+// The presets' shades and codes spelt as lists, made once: the page asks for them as C strings.
+struct PresetLists {
+    std::string Shades;
+    std::string Codes;
+};
+const PresetLists* PresetListsOf(int preset) {
+    static const auto lists = [] {
+        std::array<PresetLists, std::size(dithora::GrayPresets)> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            made[i] = {dithora::NumberListText(dithora::GrayPresets[i].LevelShades()),
+                       dithora::NumberListText(dithora::GrayPresets[i].LevelCodes())};
+        }
+        return made;
+    }();
+    return preset >= 0 && preset < dithora_gray_preset_count() ? &lists[static_cast<std::size_t>(preset)]
+                                                               : nullptr;
+}
+
+// Parses a list the page gave (null or "" for none) into list; the refusal, or "".
+template <typename Parse>
+std::string ParseList(const char* text, Parse parse, std::vector<std::uint8_t>& list) {
+    const std::string_view given = text != nullptr ? text : "";
+    if (given.empty()) {
+        return "";
+    }
+    auto parsed = parse(given);
+    if (auto* refusal = std::get_if<std::string>(&parsed)) {
+        return *refusal;
+    }
+    list = std::move(std::get<std::vector<std::uint8_t>>(parsed));
+    return "";
+}
+
+} // namespace
+
+extern "C" {
+
+int dithora_gray_preset_count(void) {
+    return static_cast<int>(std::size(dithora::GrayPresets));
+}
+
+// The names and the suits texts are string literals, so their views end in a terminating zero.
+const char* dithora_gray_preset_name(int preset) {
+    return PresetListsOf(preset) ? dithora::GrayPresets[static_cast<std::size_t>(preset)].Name.data()
+                                 : nullptr;
+}
+
+int dithora_gray_preset_levels(int preset) {
+    return PresetListsOf(preset) ? dithora::GrayPresets[static_cast<std::size_t>(preset)].Levels : 0;
+}
+
+const char* dithora_gray_preset_shades(int preset) {
+    const PresetLists* lists = PresetListsOf(preset);
+    return lists ? lists->Shades.c_str() : nullptr;
+}
+
+const char* dithora_gray_preset_codes(int preset) {
+    const PresetLists* lists = PresetListsOf(preset);
+    return lists ? lists->Codes.c_str() : nullptr;
+}
+
+const char* dithora_gray_preset_suits(int preset) {
+    return PresetListsOf(preset) ? dithora::GrayPresets[static_cast<std::size_t>(preset)].Suits.data()
+                                 : nullptr;
+}
+
+int dithora_screen_grays(DithoraSession* session, const char* shades, const char* codes) {
+    int levels = 0;
+    const int failed = Guarded(session, [&](DithoraSession& s) {
+        dithora::GrayChoices grays;
+        s.GraysProblem = ParseList(shades, dithora::ParseShades, grays.Shades);
+        if (s.GraysProblem.empty()) {
+            s.GraysProblem = ParseList(codes, dithora::ParseCodes, grays.Codes);
+        }
+        if (s.GraysProblem.empty()) {
+            s.GraysProblem = dithora::SettleGrays(grays, std::nullopt).value_or("");
+        }
+        RequireGrays(s);
+        levels = grays.Shades.empty() && grays.Codes.empty() ? 0 : grays.Levels;
+        s.Grays = std::move(grays);
+    });
+    return failed != 0 ? -1 : levels;
+}
+
 int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither,
                     int invert) {
-    return Guarded(session, [=](DithoraSession& s) {
+    const int failed = Guarded(session, [=](DithoraSession& s) {
+        RequireGrays(s);
         if (levels < dithora::MinColorCount || levels > dithora::MaxColorCount) {
             throw std::invalid_argument("The levels must be 2 to 8");
+        }
+        // The lists settled again with this level count, as with --levels beside them.
+        dithora::GrayChoices grays = s.Grays;
+        grays.Levels = levels;
+        grays.LevelsGiven = true;
+        if (const auto problem = dithora::SettleGrays(grays, std::nullopt)) {
+            throw std::invalid_argument(*problem);
         }
         if (brightness < dithora::MinBrightness || brightness > dithora::MaxBrightness) {
             throw std::invalid_argument("The brightness must be within -255..255");
@@ -316,12 +440,19 @@ int dithora_convert(DithoraSession* session, int levels, int brightness, int con
         s.State.DitherMode = dithora::AllDitherModes[dither];
         s.State.Inverted = invert != 0;
         s.State.ColorCount = levels;
+        s.State.ScreenShades = grays.Shades;
+        s.State.LevelCodes = grays.Codes;
+        s.Grays = std::move(grays);
         s.Brightness = brightness;
         s.Contrast = contrast;
         if (s.HasPicture) {
             ConvertAndShow(s);
         }
     });
+    if (session != nullptr) {
+        session->ConversionProblem = failed != 0 ? session->Message : "";
+    }
+    return failed;
 }
 
 int dithora_width(const DithoraSession* session) {
@@ -350,6 +481,7 @@ int dithora_export(DithoraSession* session, int form, int dialect, int rle, cons
         if (!s.HasPicture) {
             throw std::logic_error("Open a picture first");
         }
+        RequireConversion(s);
         if (form != DithoraAsmFile && form != DithoraClipboard && form != DithoraBinary &&
             form != DithoraCSource) {
             throw std::invalid_argument("Unknown export form");
@@ -433,11 +565,12 @@ int dithora_sheet_from_picture(DithoraSession* session) {
 int dithora_export_sprites(DithoraSession* session, int form, int dialect, const char* symbol, int lsbFirst,
                            int finalNewline, int cellWidth, int cellHeight, int columnsFirst, int mask,
                            int opaqueMask, int transparentRgb, const char* planes, int rowInterleave,
-                           int grouping) {
+                           int grouping, int transparentCode) {
     return Guarded(session, [=](DithoraSession& s) {
         if (s.Sheet.empty()) {
             throw std::logic_error("Open a picture first");
         }
+        RequireConversion(s);
         if (form != DithoraAsmFile && form != DithoraClipboard && form != DithoraBinary &&
             form != DithoraCSource) {
             throw std::invalid_argument("Unknown export form");
@@ -462,13 +595,40 @@ int dithora_export_sprites(DithoraSession* session, int form, int dialect, const
                 std::string(grouped == dithora::SpriteGrouping::Dedup ? "--dedup" : "--tilemap") +
                 " needs a text or C output: a binary file of sprites has no table to share them through");
         }
+        std::optional<std::uint8_t> clear;
+        if (transparentCode >= 0) {
+            if (transparentCode >= dithora::MaxColorCount) {
+                throw std::invalid_argument("Unknown transparent code");
+            }
+            if (mask == 0) {
+                throw std::invalid_argument("--transparent-code needs --mask");
+            }
+            if (opaqueMask != 0) {
+                throw std::invalid_argument(
+                    "--mask-polarity has no meaning with --transparent-code: no mask plane is written");
+            }
+            clear = static_cast<std::uint8_t>(transparentCode);
+            if (const auto problem = dithora::TransparentCodeProblem(s.Grays, *clear)) {
+                throw std::invalid_argument(*problem);
+            }
+        }
         const int levels = s.State.ColorCount;
+        // Coded transparency writes no mask plane.
+        const bool maskPlane = mask != 0 && !clear;
         dithora::SpriteSheetData data;
         data.Layout.Planes = PlanesOf(planes);
         if (data.Layout.Planes.empty()) {
-            data.Layout.Planes = dithora::DefaultPlanes(levels, mask != 0);
-        } else if (const auto problem = dithora::PlanesProblem(data.Layout.Planes, levels, mask != 0)) {
+            data.Layout.Planes = dithora::DefaultPlanes(levels, maskPlane);
+        } else if (const auto problem = dithora::PlanesProblem(data.Layout.Planes, levels, maskPlane)) {
             throw std::invalid_argument(*problem);
+        }
+        data.Layout.TransparentCode = clear;
+        if (clear || !s.Grays.Codes.empty()) {
+            for (int level = 0; level < levels; ++level) {
+                data.Layout.Codes.push_back(s.Grays.Codes.empty()
+                                                ? static_cast<std::uint8_t>(level)
+                                                : s.Grays.Codes[static_cast<std::size_t>(level)]);
+            }
         }
         data.Layout.Interleave =
             rowInterleave != 0 ? dithora::PlaneInterleave::Row : dithora::PlaneInterleave::Plane;
@@ -497,6 +657,7 @@ int dithora_export_sprites(DithoraSession* session, int form, int dialect, const
         settings.Inverted = s.State.Inverted;
         settings.Brightness = s.Brightness;
         settings.Contrast = s.Contrast;
+        settings.ScreenShades = s.Grays.Shades;
         const dithora::ConvertedSheet converted = dithora::ConvertSheet(sheet, transparency, settings);
         dithora::AppendSheet(data, converted);
 

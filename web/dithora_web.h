@@ -62,10 +62,28 @@ int dithora_placed_height(const DithoraSession* session);
 int dithora_dither_mode_count(void);
 const char* dithora_dither_mode_name(int mode);
 
+// The screen's grays, as the command line's --gray presets, --shades and --codes.
+// The presets, numbered from 0: their names (--gray NAME), level counts, shades and codes spelt as
+// --shades and --codes take them ("255,128,0"), and the machine and routine each suits. Null, or 0,
+// for a number out of range.
+int dithora_gray_preset_count(void);
+const char* dithora_gray_preset_name(int preset);
+int dithora_gray_preset_levels(int preset);
+const char* dithora_gray_preset_shades(int preset);
+const char* dithora_gray_preset_codes(int preset);
+const char* dithora_gray_preset_suits(int preset);
+// Sets the shades and codes the next conversions and exports use (UTF-8, null or "" for none: the
+// evenly spaced shades, each level written as its own index). Returns the level count the lists give
+// (as --shades and --codes without --levels), 0 when both are empty, or -1 with the command line's
+// refusal in dithora_message; after a refusal every conversion and export is refused with it until
+// the grays are set again.
+int dithora_screen_grays(DithoraSession* session, const char* shades, const char* codes);
+
 // Converts the current picture: levels 2 to 8, brightness -255..255, contrast 80..200, dithering
 // mode 0..dithora_dither_mode_count() - 1; invert 1 swaps white and black (level q becomes
-// levels - 1 - q, after dithering), as the command line's --invert. Returns 0, or 1 with the reason
-// in dithora_message (settings out of range).
+// levels - 1 - q, after dithering), as the command line's --invert; in the shades and codes last
+// set, which must be one a level (as with --levels). Returns 0, or 1 with the reason in
+// dithora_message (settings out of range, the command line's refusal of the grays).
 int dithora_convert(DithoraSession* session, int levels, int brightness, int contrast, int dither,
                     int invert);
 
@@ -98,7 +116,7 @@ double dithora_encoded_size(const DithoraSession* session);
 int dithora_percent(const DithoraSession* session);
 
 // Sprites: the whole picture as a sheet, cut into cells and converted with the last conversion's
-// settings, each cell on its own, as the command line's --sprite does.
+// settings (its shades and codes included), each cell on its own, as the command line's --sprite does.
 // The largest side of a sheet: of a larger picture the top-left part this size is the sheet.
 int dithora_max_sheet_side(void);
 // The open picture (up to the largest sheet) as the sheet for dithora_export_sprites. Returns 0, or 1
@@ -108,13 +126,15 @@ int dithora_sheet_from_picture(DithoraSession* session);
 // cellHeight (--sprite), columnsFirst (--sprite-order columns), mask (--mask), opaqueMask
 // (--mask-polarity opaque), transparentRgb (--transparent, 0xRRGGBB, or -1 for none), planes
 // (--planes, e.g. "mask,1,2"; null or "" for the default), rowInterleave (--interleave row), grouping
-// (0 every sprite, 1 --dedup, 2 --tilemap), and as dithora_export symbol, lsbFirst, finalNewline.
+// (0 every sprite, 1 --dedup, 2 --tilemap), transparentCode (--transparent-code, 0..7, or -1 for
+// none: with mask, the code written for transparent pixels instead of a mask plane), and as
+// dithora_export symbol, lsbFirst, finalNewline.
 // The form is never RLE encoded. Returns 0, or 1 with the reason in dithora_message (the command
 // line's usage texts where it has one).
 int dithora_export_sprites(DithoraSession* session, int form, int dialect, const char* symbol, int lsbFirst,
                            int finalNewline, int cellWidth, int cellHeight, int columnsFirst, int mask,
                            int opaqueMask, int transparentRgb, const char* planes, int rowInterleave,
-                           int grouping);
+                           int grouping, int transparentCode);
 // The sheet of the last sprite export as converted, RGBA, transparent pixels as the checkerboard;
 // its size; and the number of sprites (cells) it holds.
 const uint8_t* dithora_sheet_rgba(const DithoraSession* session);

@@ -78,6 +78,19 @@ function convert(input, settings, format, extra = []) {
     return execFileSync(convertPath, [...args, ...extra, "-o", "-", input], { maxBuffer: 1 << 26 });
 }
 
+// The one-line reason dithora-convert refuses these arguments with (its usage error).
+function refusalOf(args) {
+    try {
+        execFileSync(convertPath, ["-q", "-o", "-", ...args, path.join(scratch, "refused.png")], { stdio: "pipe" });
+    } catch (error) {
+        assert.equal(error.status, 2, `dithora-convert ${args.join(" ")}: a usage error`);
+        const [line] = error.stderr.toString().split("\n");
+        assert.match(line, /^dithora-convert: /);
+        return line.slice("dithora-convert: ".length);
+    }
+    assert.fail(`dithora-convert ${args.join(" ")} was not refused`);
+}
+
 function previewOf(input, settings) {
     const preview = path.join(scratch, "cli-preview.png");
     convert(input, settings, "bin", ["--preview", preview]);
@@ -136,6 +149,39 @@ async function apply(page, settings) {
     await page.getByLabel("Bit order").selectOption(settings.lsb ? "lsb" : "msb");
     await page.getByLabel("Each row starts on a new byte").setChecked(Boolean(settings.rowPad));
     await page.getByLabel("Line break after the last line").setChecked(Boolean(settings.finalNewline));
+}
+
+// The page's screen grays as the command line's --gray, --shades and --codes: { preset, shades,
+// codes }, the preset chosen first (None empties both lists) and the lists given then typed over what
+// it filled in.
+async function applyGrays(page, grays) {
+    await page.getByLabel("Preset", { exact: true }).selectOption(grays.preset || "");
+    for (const [label, value] of [["Shades", grays.shades], ["Codes", grays.codes]]) {
+        if (value !== undefined) {
+            const input = page.getByLabel(label, { exact: true });
+            await input.fill(value);
+            await input.dispatchEvent("change");
+        }
+    }
+}
+
+function grayArgs(grays) {
+    return [["--gray", grays.preset], ["--shades", grays.shades], ["--codes", grays.codes]]
+        .filter(([, value]) => value !== undefined).flat();
+}
+
+// Clicks an export button that must be refused: no download, the message as given.
+async function assertRefused(page, button, message, what) {
+    let downloaded = false;
+    const listener = () => { downloaded = true; };
+    page.on("download", listener);
+    await page.$eval("#message", (element) => { element.textContent = ""; });
+    await page.getByRole("button", { name: button }).click();
+    await page.waitForFunction(() => document.getElementById("message").textContent !== "");
+    page.off("download", listener);
+    assert.deepEqual(await page.$eval("#message", (e) => ({ text: e.textContent, kind: e.className })),
+        { text: message, kind: "error" }, what);
+    assert.equal(downloaded, false, what + ": nothing downloaded");
 }
 
 async function download(page, button) {
@@ -300,6 +346,7 @@ describe("sprites", () => {
         await page.getByLabel("Sprite order").selectOption(sprite.columns ? "columns" : "rows");
         await page.getByLabel("Mask from transparency").setChecked(Boolean(sprite.mask));
         await page.getByLabel("Mask bits").selectOption(sprite.opaque ? "opaque" : "transparent");
+        await page.getByLabel("Transparent pixels").selectOption(String(sprite.code ?? -1));
         await page.getByLabel("Transparent colour (RRGGBB)").fill(sprite.colour || "");
         await page.getByLabel("Planes in order").fill(sprite.planes || "");
         await page.getByLabel("Interleave").selectOption(sprite.row ? "row" : "plane");
@@ -317,6 +364,9 @@ describe("sprites", () => {
         }
         if (sprite.opaque) {
             args.push("--mask-polarity", "opaque");
+        }
+        if (sprite.code !== undefined) {
+            args.push("--transparent-code", String(sprite.code));
         }
         if (sprite.colour) {
             args.push("--transparent", sprite.colour);
@@ -375,6 +425,190 @@ describe("sprites", () => {
         await page.getByLabel("Sprite width").fill("10");
         await page.getByLabel("Sprites written").selectOption("0");
         assert.equal(await page.textContent("#message"), "the sheet is 48 x 32, not a whole number of 10 x 8 sprites");
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+
+    test("shades, codes and transparent codes give dithora-convert's sprites, and its refusals in its words", async () => {
+        const file = savePng("coded", pictures.spriteSheet(48, 32, 12, 16, 6), pictures.Rgba);
+        const page = await openPage();
+        assert.equal((await choose(page, file)).kind, "note");
+        const plain = { brightness: 0, contrast: 100, rle: false, dialect: 0 };
+        const written = [
+            // The 16-byte sprites of the coded format: 00 transparent, 01 white, 10 gray, 11 black.
+            { settings: { ...plain, levels: 3 }, grays: { codes: "1,2,3" }, sprite: { width: 8, height: 8, mask: true, code: 0 } },
+            { settings: { ...plain, levels: 3, dither: "floyd-steinberg", symbol: "tiles" }, grays: {},
+                sprite: { width: 12, height: 16, mask: true, code: 3, row: true, planes: "2,1" } },
+            { settings: { ...plain, levels: 5, dialect: 1, lsb: true }, grays: {},
+                sprite: { width: 12, height: 16, mask: true, code: 7, columns: true, grouping: 1, colour: "ffffff" } },
+            { settings: { ...plain, levels: 7, dither: "atkinson" }, grays: { codes: "1,2,3,4,5,6,7" },
+                sprite: { width: 12, height: 8, mask: true, code: 0 } },
+            // The screen's shades and codes with a mask plane, without a mask, and with a transparent code.
+            { settings: { ...plain, levels: 4, dither: "floyd-steinberg" }, grays: { shades: "255,176,96,0" },
+                sprite: { width: 12, height: 16, mask: true } },
+            { settings: { ...plain, levels: 3 }, grays: { codes: "1,2,3" }, sprite: { width: 12, height: 16, mask: true } },
+            { settings: { ...plain, levels: 5, invert: true }, grays: { shades: "250,200,120,60,10", codes: "4,3,2,1,0" },
+                sprite: { width: 16, height: 16, grouping: 2 } },
+            { settings: { ...plain, levels: 3, dither: "atkinson" }, grays: { preset: "3-level" },
+                sprite: { width: 12, height: 16, mask: true, code: 1 } },
+            { settings: { ...plain, levels: 7, dither: "ordered", dialect: 1 }, grays: { preset: "7-level" },
+                sprite: { width: 12, height: 8, mask: true, code: 3, row: true } },
+        ];
+        for (const { settings, grays, sprite } of written) {
+            const what = `${JSON.stringify(settings)} ${JSON.stringify(grays)} ${JSON.stringify(sprite)}`;
+            await apply(page, settings);
+            await applyGrays(page, grays);
+            await applySprites(page, sprite);
+            const extra = [...grayArgs(grays), ...spriteArgs(sprite)];
+            assert.equal(await page.textContent("#sprite-figures"),
+                `${(48 / sprite.width) * (32 / sprite.height)} sprites of ${sprite.width} x ${sprite.height}`, what);
+            const formats = [["Download .asm", "asm"], ["Download .c", "c"], ...(sprite.grouping ? [] : [["Download .bin", "bin"]])];
+            for (const [button, format] of formats) {
+                assertSameBytes((await downloadAgainIfLost(page, button)).bytes, convert(file, settings, format, extra), `${what} ${format}`);
+            }
+            const preview = path.join(scratch, "coded-preview.png");
+            convert(file, settings, "asm", [...extra, "--preview", preview]);
+            assertSamePicture(await canvasPixels(page, "sheet"), pictures.decodePng(fs.readFileSync(preview)), what + " sheet");
+        }
+        const refused = [
+            { levels: 3, grays: {}, sprite: { width: 12, height: 16, mask: true, code: 0 } },
+            { levels: 3, grays: {}, sprite: { width: 12, height: 16, mask: true, code: 4 } },
+            { levels: 2, grays: {}, sprite: { width: 12, height: 16, mask: true, code: 1 } },
+            { levels: 3, grays: { codes: "1,2,3" }, sprite: { width: 12, height: 16, code: 0 } },
+            { levels: 3, grays: { codes: "1,2,3" }, sprite: { width: 12, height: 16, mask: true, opaque: true, code: 0 } },
+            { levels: 3, grays: { codes: "1,2,3" }, sprite: { width: 12, height: 16, mask: true, code: 2 } },
+            { levels: 8, grays: { preset: "8-level" }, sprite: { width: 12, height: 16, mask: true, code: 5 } },
+        ];
+        for (const { levels, grays, sprite } of refused) {
+            const what = `${levels} levels ${JSON.stringify(grays)} ${JSON.stringify(sprite)}`;
+            await apply(page, { ...plain, levels });
+            await applyGrays(page, grays);
+            await applySprites(page, sprite);
+            const reason = refusalOf(["--levels", String(levels), ...grayArgs(grays), ...spriteArgs(sprite)]);
+            assert.deepEqual(await page.$eval("#message", (e) => ({ text: e.textContent, kind: e.className })),
+                { text: reason, kind: "error" }, what);
+            await assertRefused(page, "Download .asm", reason, what);
+        }
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+});
+
+describe("screen grays", () => {
+    // Each row's lists set the level count (settings.levels is the count they give); the rows run on
+    // one page in turn, each starting from the one before.
+    const table = [
+        { grays: { shades: "255,176,96,0" }, settings: { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 } },
+        { grays: { codes: "1,2,3" }, settings: { levels: 3, brightness: 10, contrast: 110, rle: true, dialect: 1,
+            dither: "floyd-steinberg", symbol: "coded" } },
+        { grays: { preset: "3-level" }, settings: { levels: 3, brightness: 0, contrast: 100, rle: false, dialect: 0,
+            dither: "atkinson", lsb: true } },
+        { grays: { preset: "7-level" }, settings: { levels: 7, brightness: -20, contrast: 120, rle: true, dialect: 0,
+            dither: "ordered", rowPad: true, finalNewline: true } },
+        { grays: { preset: "8-level", codes: "7,6,5,4,3,2,1,0" }, settings: { levels: 8, brightness: 0, contrast: 100,
+            rle: false, dialect: 1, dither: "dbs", invert: true } },
+        { grays: { shades: "250,200,120,60,10", codes: "4,3,2,1,0" }, settings: { levels: 5, brightness: 5, contrast: 90,
+            rle: false, dialect: 0, dither: "floyd-steinberg", symbol: "five" } },
+        { grays: { shades: "255,0", codes: "1,0" }, settings: { levels: 2, brightness: 0, contrast: 100, rle: true,
+            dialect: 0 } },
+        // Emptied again: the evenly spaced shades, each level its own code.
+        { grays: { shades: "", codes: "" }, settings: { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 } },
+    ];
+
+    test("shades, codes and presets give dithora-convert's exports and --preview", async () => {
+        const file = savePng("grays", pictures.photo(160, 100, 41));
+        const page = await openPage();
+        assert.equal((await choose(page, file)).kind, "note");
+        for (const { grays, settings } of table) {
+            const what = `${JSON.stringify(grays)} ${JSON.stringify(settings)}`;
+            await apply(page, settings);
+            await applyGrays(page, grays);
+            assert.equal(await page.getByLabel(String(settings.levels), { exact: true }).isChecked(), true, what + ": level count");
+            assert.equal(await page.textContent("#size"), `160 x 100, ${settings.levels} gray levels`, what);
+            const args = grayArgs(Object.fromEntries(Object.entries(grays).filter(([, v]) => v !== "")));
+            for (const [button, format] of [["Download .asm", "asm"], ["Download .bin", "bin"], ["Download .c", "c"]]) {
+                assertSameBytes((await downloadAgainIfLost(page, button)).bytes, convert(file, settings, format, args),
+                    `${what} ${format}`);
+            }
+            assert.equal(await copied(page), convert(file, settings, "clip", args).toString("latin1"), what + " clipboard");
+            const preview = path.join(scratch, "grays-preview.png");
+            convert(file, settings, "bin", [...args, "--preview", preview]);
+            const expected = pictures.decodePng(fs.readFileSync(preview));
+            assertSamePicture(await canvasPixels(page, "destination"), expected, what + " converted view");
+            assertSamePicture(await canvasPixels(page, "preview"), doubled(expected), what + " preview");
+        }
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+
+    test("a preset fills the level count, the shades and the codes from the module's table", async () => {
+        const page = await openPage();
+        const options = await page.$$eval("#gray-preset option:not([hidden])", (list) => list.map((o) => [o.value, o.textContent]));
+        assert.deepEqual(options, [["", "None"], ["3-level", "3-level (3 levels)"], ["7-level", "7-level (7 levels)"],
+            ["8-level", "8-level (8 levels)"]]);
+        // The lists each preset gives are those dithora-convert --help shows for it.
+        const help = execFileSync(convertPath, ["--help"]).toString();
+        for (const [name] of options.slice(1)) {
+            await page.getByLabel("Preset", { exact: true }).selectOption(name);
+            const shades = await page.getByLabel("Shades", { exact: true }).inputValue();
+            const codes = await page.getByLabel("Codes", { exact: true }).inputValue();
+            assert.ok(help.includes(`shades ${shades}, codes ${codes}`), `${name}: ${shades} / ${codes} in --help`);
+            assert.equal(await page.getByLabel(String(shades.split(",").length), { exact: true }).isChecked(), true, name);
+        }
+        // Typed lists that are no preset's show as typed; those of one show its name.
+        await applyGrays(page, { codes: "0,1,2,4,5,6,7" });
+        assert.equal(await page.getByLabel("Preset", { exact: true }).inputValue(), "typed");
+        await applyGrays(page, { preset: "3-level" });
+        await applyGrays(page, { shades: "255,128,0", codes: "0,2,3" });
+        assert.equal(await page.getByLabel("Preset", { exact: true }).inputValue(), "3-level");
+        // None empties both lists and keeps the level count.
+        await page.getByLabel("Preset", { exact: true }).selectOption("");
+        assert.deepEqual([await page.getByLabel("Shades", { exact: true }).inputValue(),
+            await page.getByLabel("Codes", { exact: true }).inputValue()], ["", ""]);
+        assert.equal(await page.getByLabel("3", { exact: true }).isChecked(), true);
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+
+    test("shades and codes dithora-convert refuses are refused with its words, and nothing is exported", async () => {
+        const file = savePng("grays-refused", pictures.mixed(80, 40, 42));
+        const page = await openPage();
+        await choose(page, file);
+        const settings = { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 };
+        await apply(page, settings);
+        // { grays, levels: a level count chosen after the lists (as --levels beside them) }
+        const refused = [
+            { grays: { shades: "255" } },
+            { grays: { shades: "0,128,255" } },
+            { grays: { shades: "255,128,-1" } },
+            { grays: { shades: "255,200,180,160,140,120,100,80,0" } },
+            { grays: { codes: "1,2,9" } },
+            { grays: { codes: "0,1,1" } },
+            { grays: { codes: "0,1,4" } },
+            { grays: { shades: "255,128,0", codes: "0,1,2,3" } },
+            { grays: { shades: "255,128,0", codes: "" }, levels: 4 },
+            { grays: { shades: "", codes: "0,1,2,3,4" }, levels: 8 },
+        ];
+        for (const { grays, levels } of refused) {
+            const what = JSON.stringify({ grays, levels });
+            await applyGrays(page, grays);
+            const args = grayArgs(Object.fromEntries(Object.entries(grays).filter(([, v]) => v !== "")));
+            if (levels) {
+                await page.getByLabel(String(levels), { exact: true }).check();
+                args.unshift("--levels", String(levels));
+            }
+            const reason = refusalOf(args);
+            assert.deepEqual(await page.$eval("#message", (e) => ({ text: e.textContent, kind: e.className })),
+                { text: reason, kind: "error" }, what);
+            for (const button of ["Download .asm", "Download .bin", "Download .c"]) {
+                await assertRefused(page, button, reason, `${what} ${button}`);
+            }
+        }
+        // Emptied, the lists give the plain conversion at the level count last chosen, and the message goes.
+        await applyGrays(page, { shades: "", codes: "" });
+        assert.equal(await page.textContent("#message"), "");
+        assertSameBytes((await download(page, "Download .bin")).bytes, convert(file, { ...settings, levels: 8 }, "bin"),
+            "after the refusals");
         assert.deepEqual(page.errors, []);
         await page.context().close();
     });
