@@ -429,6 +429,68 @@ describe("sprites", () => {
         await page.context().close();
     });
 
+    test("the grid lies on the cells' edges over the sheet, and the zoom is the chosen sprite four times", async () => {
+        const sheet = pictures.spriteSheet(48, 32, 12, 16, 7);
+        const file = savePng("grid", sheet, pictures.Rgba);
+        const source = pictures.decodePng(fs.readFileSync(file));
+        const page = await openPage();
+        assert.equal((await choose(page, file)).kind, "note");
+        const settings = { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0, dither: "atkinson" };
+        await apply(page, settings);
+        // The grid's colour, 29, 79, 145 at 0.8 opacity, over a pixel of the sheet (r, g, b, a).
+        const over = ([r, g, b, a]) => {
+            const alpha = 0.8 + (a / 255) * 0.2;
+            return [[29, r], [79, g], [145, b]].map(([line, under]) => (0.8 * line + 0.2 * (a / 255) * under) / alpha)
+                .concat(255 * alpha);
+        };
+        for (const sprite of [{ width: 12, height: 16 }, { width: 12, height: 8, columns: true }, { width: 16, height: 32 }]) {
+            const what = JSON.stringify(sprite);
+            await applySprites(page, sprite);
+            const grid = await canvasPixels(page, "source");
+            assert.equal(`${grid.width} x ${grid.height}`, "48 x 32", what);
+            // Lines at every cell edge, the last ones on the sheet's last column and row.
+            const edges = (side, cell) => new Set(Array.from({ length: side / cell + 1 }, (_, i) => Math.min(i * cell, side - 1)));
+            const columns = edges(48, sprite.width), rows = edges(32, sprite.height);
+            for (let y = 0; y < 32; y++) {
+                for (let x = 0; x < 48; x++) {
+                    const at = 4 * (y * 48 + x);
+                    const under = [...source.rgba.subarray(at, at + 4)];
+                    const times = Number(columns.has(x)) + Number(rows.has(y));
+                    let expected = under[3] === 0 ? [0, 0, 0, 0] : under;
+                    for (let i = 0; i < times; i++) {
+                        expected = over(expected);
+                    }
+                    const actual = [...grid.rgba.subarray(at, at + 4)];
+                    // The canvas keeps 8 bits a channel, premultiplied: a blend may round a step or two off.
+                    const near = actual.every((v, i) => Math.abs(v - expected[i]) <= (times ? 3 : 0));
+                    assert.ok(near, `${what}: grid view at (${x}, ${y}) is ${actual}, not ${expected.map(Math.round)}`);
+                }
+            }
+            // The zoom of sprites first, inside and last, against dithora-convert's preview of the sheet.
+            const preview = path.join(scratch, "grid-preview.png");
+            convert(file, settings, "asm", [...spriteArgs(sprite), "--preview", preview]);
+            const shown = pictures.decodePng(fs.readFileSync(preview));
+            const across = 48 / sprite.width, down = 32 / sprite.height;
+            for (const n of [0, 1, across * down - 1]) {
+                await page.getByLabel("Sprite", { exact: true }).fill(String(n));
+                await page.getByLabel("Sprite", { exact: true }).dispatchEvent("change");
+                const column = sprite.columns ? Math.floor(n / down) : n % across;
+                const row = sprite.columns ? n % down : Math.floor(n / across);
+                const width = 4 * sprite.width, height = 4 * sprite.height;
+                const expected = { width, height, rgba: Buffer.alloc(width * height * 4) };
+                for (let y = 0; y < height; y++) {
+                    for (let x = 0; x < width; x++) {
+                        const from = 4 * ((row * sprite.height + (y >> 2)) * 48 + column * sprite.width + (x >> 2));
+                        shown.rgba.copy(expected.rgba, 4 * (y * width + x), from, from + 4);
+                    }
+                }
+                assertSamePicture(await canvasPixels(page, "sprite-zoom"), expected, `${what} zoom of sprite ${n}`);
+            }
+        }
+        assert.deepEqual(page.errors, []);
+        await page.context().close();
+    });
+
     test("shades, codes and transparent codes give dithora-convert's sprites, and its refusals in its words", async () => {
         const file = savePng("coded", pictures.spriteSheet(48, 32, 12, 16, 6), pictures.Rgba);
         const page = await openPage();
