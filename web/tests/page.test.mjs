@@ -167,7 +167,7 @@ async function applyGrays(page, grays) {
 
 function grayArgs(grays) {
     return [["--gray", grays.preset], ["--shades", grays.shades], ["--codes", grays.codes]]
-        .filter(([, value]) => value !== undefined).flat();
+        .filter(([, value]) => value !== undefined).map(([option, value]) => [option, value.replace(/\s+/g, "")]).flat();
 }
 
 // Clicks an export button that must be refused: no download, the message as given.
@@ -573,6 +573,9 @@ describe("screen grays", () => {
             rle: false, dialect: 0, dither: "floyd-steinberg", symbol: "five" } },
         { grays: { shades: "255,0", codes: "1,0" }, settings: { levels: 2, brightness: 0, contrast: 100, rle: true,
             dialect: 0 } },
+        // Blanks around the numbers are left out.
+        { grays: { shades: " 255, 170,60 ,0", codes: "3, 2, 1, 0 " }, settings: { levels: 4, brightness: 0, contrast: 100,
+            rle: false, dialect: 0, dither: "ordered" } },
         // Emptied again: the evenly spaced shades, each level its own code.
         { grays: { shades: "", codes: "" }, settings: { levels: 4, brightness: 0, contrast: 100, rle: false, dialect: 0 } },
     ];
@@ -615,6 +618,8 @@ describe("screen grays", () => {
             const shades = await page.getByLabel("Shades", { exact: true }).inputValue();
             const codes = await page.getByLabel("Codes", { exact: true }).inputValue();
             assert.ok(help.includes(`shades ${shades}, codes ${codes}`), `${name}: ${shades} / ${codes} in --help`);
+            const suits = (await page.textContent("#gray-preset-suits")).replace(/\.$/, "");
+            assert.match(help, new RegExp(`${name} +${suits.replace(/[()]/g, "\\$&")}\n`), `${name}: what it suits`);
             assert.equal(await page.getByLabel(String(shades.split(",").length), { exact: true }).isChecked(), true, name);
         }
         // Typed lists that are no preset's show as typed; those of one show its name.
