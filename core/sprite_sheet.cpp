@@ -62,11 +62,28 @@ void TSheetRows::Begin(int width, int height) {
     }
     width_ = width;
     height_ = height;
-    columns_ = width / settings_.CellWidth;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    values_.assign(pixels, 0);
-    if (masked_) {
-        transparent_.assign(pixels, 0);
+    sheet_.CellWidth = settings_.CellWidth;
+    sheet_.CellHeight = settings_.CellHeight;
+    sheet_.Columns = width / settings_.CellWidth;
+    sheet_.Rows = height / settings_.CellHeight;
+    sheet_.ColorCount = settings_.ColorCount;
+    sheet_.ScreenShades = settings_.ScreenShades;
+    sheet_.Masked = masked_;
+    const int count = sheet_.Columns * sheet_.Rows;
+    const std::size_t cellPixels =
+        static_cast<std::size_t>(settings_.CellWidth) * static_cast<std::size_t>(settings_.CellHeight);
+    sheet_.Cells.resize(static_cast<std::size_t>(count));
+    cellAt_.resize(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        SheetCell& cell = sheet_.Cells[static_cast<std::size_t>(n)];
+        cell.Column = settings_.Order == SpriteOrder::Rows ? n % sheet_.Columns : n / sheet_.Rows;
+        cell.Row = settings_.Order == SpriteOrder::Rows ? n / sheet_.Columns : n % sheet_.Rows;
+        cell.Levels.resize(cellPixels);
+        if (masked_) {
+            cell.Transparent.resize(cellPixels);
+        }
+        cellAt_[static_cast<std::size_t>(cell.Row * sheet_.Columns + cell.Column)] =
+            static_cast<std::size_t>(n);
     }
     given_.assign(static_cast<std::size_t>(height), false);
 }
@@ -83,21 +100,20 @@ template <class ShownAt> void TSheetRows::Take(int y, ShownAt shownAt) {
     given_[static_cast<std::size_t>(y)] = true;
     const auto cellWidth = static_cast<std::size_t>(settings_.CellWidth);
     const auto cellHeight = static_cast<std::size_t>(settings_.CellHeight);
-    const std::size_t cellPixels = cellWidth * cellHeight;
     const auto row = static_cast<std::size_t>(y);
-    // Where this row of the first cell of its row of cells starts; the next cell is cellPixels on.
-    const std::size_t start =
-        row / cellHeight * static_cast<std::size_t>(columns_) * cellPixels + row % cellHeight * cellWidth;
+    // The row's place in each cell of its row of cells.
+    const std::size_t within = row % cellHeight * cellWidth;
+    const std::size_t* cellAt = cellAt_.data() + row / cellHeight * static_cast<std::size_t>(sheet_.Columns);
     // Locals: a store through a byte pointer would have the compiler read members again each pixel.
     const bool masked = masked_;
     const std::uint8_t* valueOf = valueOf_.data();
     // Without dithering a transparent pixel's level is 0 at once; a gray is dithered first.
     const bool zeroClear = masked && choices_.Mode == TDitherMode::None;
     std::size_t x = 0;
-    for (int column = 0; column < columns_; ++column) {
-        const std::size_t at = start + static_cast<std::size_t>(column) * cellPixels;
-        std::uint8_t* values = values_.data() + at;
-        std::uint8_t* clear = masked ? transparent_.data() + at : values;
+    for (int column = 0; column < sheet_.Columns; ++column) {
+        SheetCell& cell = sheet_.Cells[cellAt[column]];
+        std::uint8_t* values = cell.Levels.data() + within;
+        std::uint8_t* clear = masked ? cell.Transparent.data() + within : values;
         for (std::size_t i = 0; i < cellWidth; ++i, ++x) {
             const Shown shown = shownAt(x);
             const std::uint8_t value = zeroClear && shown.Clear ? 0 : valueOf[shown.Sum];
@@ -159,43 +175,19 @@ ConvertedSheet TSheetRows::Finish() {
             Row(y, black.data(), anyAlpha_ ? none.data() : nullptr);
         }
     }
-    ConvertedSheet out;
-    out.CellWidth = settings_.CellWidth;
-    out.CellHeight = settings_.CellHeight;
-    out.Columns = columns_;
-    out.Rows = height_ / settings_.CellHeight;
-    out.ColorCount = settings_.ColorCount;
-    out.ScreenShades = settings_.ScreenShades;
-    out.Masked = masked_;
-    const std::size_t cellPixels =
-        static_cast<std::size_t>(settings_.CellWidth) * static_cast<std::size_t>(settings_.CellHeight);
-    const int count = out.Columns * out.Rows;
-    out.Cells.resize(static_cast<std::size_t>(count));
-    for (int n = 0; n < count; ++n) {
-        SheetCell& cell = out.Cells[static_cast<std::size_t>(n)];
-        cell.Column = settings_.Order == SpriteOrder::Rows ? n % out.Columns : n / out.Rows;
-        cell.Row = settings_.Order == SpriteOrder::Rows ? n / out.Columns : n % out.Rows;
-        const auto first = static_cast<std::ptrdiff_t>(
-            static_cast<std::size_t>(cell.Row * columns_ + cell.Column) * cellPixels);
-        const auto last = first + static_cast<std::ptrdiff_t>(cellPixels);
-        if (choices_.Mode == TDitherMode::None) {
-            cell.Levels.assign(values_.begin() + first, values_.begin() + last);
-        } else {
-            cell.Levels.resize(cellPixels);
-            LevelsOfGrays(std::span(values_).subspan(static_cast<std::size_t>(first), cellPixels),
-                          settings_.CellWidth, settings_.CellHeight, choices_, cell.Levels);
-        }
-        if (masked_) {
-            cell.Transparent.assign(transparent_.begin() + first, transparent_.begin() + last);
-        }
-        if (masked_ && choices_.Mode != TDitherMode::None) {
+    if (choices_.Mode != TDitherMode::None) {
+        std::vector<std::uint8_t> grays;
+        for (SheetCell& cell : sheet_.Cells) {
+            grays = cell.Levels;
+            LevelsOfGrays(grays, settings_.CellWidth, settings_.CellHeight, choices_, cell.Levels);
             // Transparent pixels are 0 (white) in every layer; undithered they are 0 already.
-            for (std::size_t i = 0; i < cellPixels; ++i) {
+            for (std::size_t i = 0; i < cell.Transparent.size(); ++i) {
                 cell.Levels[i] = cell.Transparent[i] != 0 ? 0 : cell.Levels[i];
             }
         }
     }
-    return out;
+    width_ = 0;
+    return std::move(sheet_);
 }
 
 ConvertedSheet ConvertSheet(const TBitmap& sheet, const SheetTransparency& transparency,

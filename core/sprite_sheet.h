@@ -80,8 +80,9 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-// Cuts and converts a sheet as the loader reads it, row by row: it holds a byte a pixel (the level,
-// or to be dithered the gray) and for a masked sheet a second one, never the picture. Begin throws
+// Cuts and converts a sheet as the loader reads it, row by row, straight into its cells: a byte a
+// pixel (the level, or to be dithered the gray) and for a masked sheet a second one, never the
+// picture. Begin throws
 // ESheetRefused for a size SheetProblem refuses; a sheet no row reached (an empty file) is refused
 // as 0 x 0 by Finish.
 class TSheetRows final : public PictureRowSink {
@@ -114,12 +115,11 @@ private:
     TSumTable valueOf_{};
     int width_ = 0;
     int height_ = 0;
-    int columns_ = 0;
-    // A value a pixel, cell after cell (rows first, whatever the order), each cell's rows top first:
-    // a cell's pixels are one run, as SheetCell holds them.
-    std::vector<std::uint8_t> values_;
-    std::vector<std::uint8_t> transparent_; // the same, 1 where transparent; masked only
-    std::vector<bool> given_;               // the rows that came
+    // The cells, in the sheet's order, each pixel's value (dithered, the gray until Finish) written
+    // into them as its row arrives.
+    ConvertedSheet sheet_;
+    std::vector<std::size_t> cellAt_; // the cell at each place, rows of cells first
+    std::vector<bool> given_;         // the rows that came
     bool anyAlpha_ = false;
 };
 
