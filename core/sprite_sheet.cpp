@@ -98,29 +98,37 @@ template <class ShownAt> void TSheetRows::Take(int y, ShownAt shownAt) {
         throw std::logic_error("TSheetRows: a row outside the sheet");
     }
     given_[static_cast<std::size_t>(y)] = true;
+    // Without dithering a transparent pixel's level is 0 at once; a gray is dithered first. The
+    // three kinds of sheet each get a loop of their own, with no test of the kind a pixel.
+    if (!masked_) {
+        TakeInto<false, false>(y, shownAt);
+    } else if (choices_.Mode == TDitherMode::None) {
+        TakeInto<true, true>(y, shownAt);
+    } else {
+        TakeInto<true, false>(y, shownAt);
+    }
+}
+
+template <bool Masked, bool ZeroClear, class ShownAt> void TSheetRows::TakeInto(int y, ShownAt shownAt) {
     const auto cellWidth = static_cast<std::size_t>(settings_.CellWidth);
     const auto cellHeight = static_cast<std::size_t>(settings_.CellHeight);
     const auto row = static_cast<std::size_t>(y);
     // The row's place in each cell of its row of cells.
     const std::size_t within = row % cellHeight * cellWidth;
     const std::size_t* cellAt = cellAt_.data() + row / cellHeight * static_cast<std::size_t>(sheet_.Columns);
-    // Locals: a store through a byte pointer would have the compiler read members again each pixel.
-    const bool masked = masked_;
+    // A local: a store through a byte pointer would have the compiler read the member each pixel.
     const std::uint8_t* valueOf = valueOf_.data();
-    // Without dithering a transparent pixel's level is 0 at once; a gray is dithered first.
-    const bool zeroClear = masked && choices_.Mode == TDitherMode::None;
     std::size_t x = 0;
     for (int column = 0; column < sheet_.Columns; ++column) {
         SheetCell& cell = sheet_.Cells[cellAt[column]];
         std::uint8_t* values = cell.Levels.data() + within;
-        std::uint8_t* clear = masked ? cell.Transparent.data() + within : values;
+        std::uint8_t* clear = Masked ? cell.Transparent.data() + within : nullptr;
         for (std::size_t i = 0; i < cellWidth; ++i, ++x) {
             const Shown shown = shownAt(x);
-            const std::uint8_t value = zeroClear && shown.Clear ? 0 : valueOf[shown.Sum];
-            if (masked) {
+            if constexpr (Masked) {
                 clear[i] = shown.Clear ? 1 : 0;
             }
-            values[i] = value;
+            values[i] = ZeroClear && shown.Clear ? 0 : valueOf[shown.Sum];
         }
     }
 }

@@ -104,6 +104,7 @@ private:
     };
     // Row y into the cells, pixel x of it as shownAt(x) gives it.
     template <class ShownAt> void Take(int y, ShownAt shownAt);
+    template <bool Masked, bool ZeroClear, class ShownAt> void TakeInto(int y, ShownAt shownAt);
     // Whether a pixel shown over white is the transparent colour (there is one).
     bool IsColour(const std::uint8_t* bgr) const;
 
