@@ -1,5 +1,6 @@
 #include "export/layers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -26,6 +27,14 @@ std::uint64_t LoadGroup(const std::uint8_t* pixels) {
 std::uint8_t GatherBit(std::uint64_t group, int m) {
     constexpr std::uint64_t lowBits = 0x0101010101010101ULL;
     constexpr std::uint64_t gather = 0x8040201008040201ULL;
+    return static_cast<std::uint8_t>((((group >> m) & lowBits) * gather) >> 56);
+}
+
+// The same with pixel 0 in bit 0: the multiplier's term 2^(56 - 7i) moves pixel i's bit to 56 + i,
+// and again no two products share a bit.
+std::uint8_t GatherBitLsbFirst(std::uint64_t group, int m) {
+    constexpr std::uint64_t lowBits = 0x0101010101010101ULL;
+    constexpr std::uint64_t gather = 0x0102040810204080ULL;
     return static_cast<std::uint8_t>((((group >> m) & lowBits) * gather) >> 56);
 }
 
@@ -110,6 +119,48 @@ std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, in
         }
     }
     return layers;
+}
+
+namespace {
+
+template <BitOrder Order>
+void PackRows(const std::uint8_t* levels, std::size_t width, std::size_t height, int m, std::uint8_t* out,
+              std::size_t stride) {
+    const auto gather = [m](const std::uint8_t* pixels) {
+        const std::uint64_t group = LoadGroup(pixels);
+        return Order == BitOrder::MsbFirst ? GatherBit(group, m) : GatherBitLsbFirst(group, m);
+    };
+    const std::size_t wholeGroups = width / 8;
+    const std::size_t rest = width - 8 * wholeGroups;
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = levels + y * width;
+        std::uint8_t* to = out + y * stride;
+        for (std::size_t j = 0; j < wholeGroups; ++j) {
+            to[j] = gather(row + 8 * j);
+        }
+        if (rest != 0) {
+            // The last, partial group: completed with level 0 pixels, which give zero bits.
+            std::array<std::uint8_t, 8> tail{};
+            std::memcpy(tail.data(), row + 8 * wholeGroups, rest);
+            to[wholeGroups] = gather(tail.data());
+        }
+    }
+}
+
+} // namespace
+
+void PackLayerRows(std::span<const std::uint8_t> levels, int width, int height, int layer, BitOrder order,
+                   std::uint8_t* out, std::size_t stride) {
+    const auto w = static_cast<std::size_t>(std::max(width, 0));
+    const auto h = static_cast<std::size_t>(std::max(height, 0));
+    if (levels.size() < w * h) {
+        throw std::invalid_argument("the pixels are fewer than the rows need");
+    }
+    if (order == BitOrder::MsbFirst) {
+        PackRows<BitOrder::MsbFirst>(levels.data(), w, h, layer - 1, out, stride);
+    } else {
+        PackRows<BitOrder::LsbFirst>(levels.data(), w, h, layer - 1, out, stride);
+    }
 }
 
 std::size_t LayerSizeFor(int width, int height, const DataLayout& layout) {

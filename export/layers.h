@@ -29,6 +29,11 @@ std::size_t LayerSizeFor(int width, int height, const DataLayout& layout);
 // All layers in this layout; levelData holds width x height level indices, rows top first.
 std::vector<std::uint8_t> PackLayers(std::span<const std::uint8_t> levelData, int colorCount, int width,
                                      const DataLayout& layout);
+// Layer n (1-based) of width x height level indices, rows top first, each row on ceil(width / 8)
+// bytes of its own in this bit order (the last completed with zero bits): row y written at
+// out + y x stride, nothing else written.
+void PackLayerRows(std::span<const std::uint8_t> levels, int width, int height, int layer, BitOrder order,
+                   std::uint8_t* out, std::size_t stride);
 // The inverse: the width x height level indices that PackLayers' layers of this layout hold. layers
 // must hold LayerCountFor(colorCount) x LayerSizeFor(width, height, layout) bytes; the padding bits are
 // not read.

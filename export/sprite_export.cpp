@@ -2,8 +2,10 @@
 
 #include "export/data_names.h"
 
-#include <map>
+#include <algorithm>
+#include <charconv>
 #include <span>
+#include <unordered_map>
 
 namespace dithora {
 
@@ -38,58 +40,101 @@ std::vector<Equate> SpriteEquates(const SpriteSheetData& sheet, const SpriteGrou
     return equates;
 }
 
-// Hex digits of a value, most significant first.
-std::string Hex(std::uint32_t value, int digits, const char* set) {
-    std::string out(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = set[value & 0xF];
-        value >>= 4;
+// Hex digits of a value, most significant first, appended.
+void AppendHex(std::string& out, std::uint32_t value, int digits, const char* set) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += set[(value >> shift) & 0xF];
     }
-    return out;
 }
 
-// The label names of each table entry.
-std::vector<std::string> TableLabels(const SpriteGroups& groups, std::string_view stem) {
-    std::vector<std::string> labels;
-    labels.reserve(groups.Table.size());
-    for (const std::size_t entry : groups.Table) {
-        labels.push_back(SpriteLabel(stem, groups.LabelNumbers[entry]));
+// "NAME_N" appended: the labels are written straight into the text, with no string of their own.
+void AppendSpriteLabel(std::string& out, std::string_view symbol, std::size_t n) {
+    out += symbol;
+    out += '_';
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// The end of each plane's label, "_layer1" ... "_mask", in the written order.
+std::vector<std::string> PlaneSuffixes(const SpriteLayout& layout) {
+    std::vector<std::string> suffixes;
+    for (const int plane : layout.Planes) {
+        suffixes.emplace_back("_").append(PlaneName(plane));
     }
-    return labels;
+    return suffixes;
+}
+
+// Room for the whole text, so that it never moves while it grows: for each written sprite perByte
+// characters a byte, perRow a row of a plane (its line's start and end) and labelsPerSprite labels;
+// a label or a table entry at most 16 characters besides the stem and the digits, a map entry at
+// most 8; the equates and the heads of the blocks within 1 KiB.
+std::size_t TextRoom(const SpriteSheetData& sheet, const SpriteGroups& groups, std::string_view stem,
+                     std::size_t perByte, std::size_t perRow, std::size_t labelsPerSprite) {
+    const std::size_t label = stem.size() + std::to_string(sheet.Sprites.size()).size() + 16;
+    const std::size_t rows = static_cast<std::size_t>(std::max(sheet.Height, 0)) * sheet.Layout.Planes.size();
+    const std::size_t perSprite = perByte * SpriteSize(sheet.Width, sheet.Height, sheet.Layout) +
+                                  perRow * rows + labelsPerSprite * label;
+    return 1024 + 8 * label + groups.Written.size() * perSprite + groups.Table.size() * label +
+           groups.Map.size() * 8;
 }
 
 class AsmLines {
 public:
-    AsmLines(TAsmDialect dialect, bool uppercase)
-        : dialect_(dialect), digits_(uppercase ? UpperHex : LowerHex) {}
+    AsmLines(TAsmDialect dialect, bool uppercase, std::size_t room)
+        : dialect_(dialect), digits_(uppercase ? UpperHex : LowerHex) {
+        out_.reserve(room);
+    }
 
-    void Line(const std::string& text) {
+    void Line(std::string_view text) {
         out_ += text;
         out_ += "\r\n";
     }
-    void Label(const std::string& name) { Line(name + ":"); }
+    // "NAME_N" and suffix, and the colon.
+    void Label(std::string_view stem, std::size_t n, std::string_view suffix = {}) {
+        AppendSpriteLabel(out_, stem, n);
+        out_ += suffix;
+        out_ += ":\r\n";
+    }
     void Bytes(std::span<const std::uint8_t> bytes) {
         out_ += dialect_ == DialectZ80 ? " .db " : " dc.b ";
+        if (bytes.empty()) {
+            out_ += "\r\n";
+            return;
+        }
+        // "$hh" and ",$hh" for each further byte, written into room made for the whole line.
+        const std::size_t at = out_.size();
+        out_.resize(at + 4 * bytes.size() + 1);
+        char* to = out_.data() + at;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const char digits[] = {',', '$', digits_[bytes[i] >> 4], digits_[bytes[i] & 0x0F]};
-            // The first byte of a line has no comma before it.
-            out_.append(i == 0 ? digits + 1 : digits, i == 0 ? 3 : 4);
+            if (i != 0) {
+                *to++ = ',';
+            }
+            *to++ = '$';
+            *to++ = digits_[bytes[i] >> 4];
+            *to++ = digits_[bytes[i] & 0x0F];
+        }
+        *to++ = '\r';
+        *to++ = '\n';
+    }
+    void Words(std::span<const std::size_t> values) {
+        out_ += dialect_ == DialectZ80 ? " .dw " : " dc.w ";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            out_ += i == 0 ? "$" : ",$";
+            AppendHex(out_, static_cast<std::uint32_t>(values[i]), 4, digits_);
         }
         out_ += "\r\n";
     }
-    void Words(std::span<const std::size_t> values) {
-        std::string line = dialect_ == DialectZ80 ? " .dw " : " dc.w ";
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            line += (i == 0 ? "$" : ",$") + Hex(static_cast<std::uint32_t>(values[i]), 4, digits_);
+    // The labels of these table entries.
+    void Pointers(std::span<const std::size_t> entries, const SpriteGroups& groups, std::string_view stem) {
+        out_ += dialect_ == DialectZ80 ? " .dw " : " dc.l ";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i != 0) {
+                out_ += ',';
+            }
+            AppendSpriteLabel(out_, stem, groups.LabelNumbers[entries[i]]);
         }
-        Line(line);
-    }
-    void Pointers(std::span<const std::string> labels) {
-        std::string line = dialect_ == DialectZ80 ? " .dw " : " dc.l ";
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-            line += (i == 0 ? "" : ",") + labels[i];
-        }
-        Line(line);
+        out_ += "\r\n";
     }
     std::string Take(bool finalNewline) {
         if (!finalNewline && out_.ends_with("\r\n")) {
@@ -104,11 +149,15 @@ private:
     std::string out_;
 };
 
+// perLine bytes a line: "    0xhh, 0xhh,", the last without its comma.
 void AppendCBytes(std::string& out, std::span<const std::uint8_t> bytes, std::size_t perLine) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += i % perLine == 0 ? "    " : " ";
-        out += "0x" + Hex(bytes[i], 2, LowerHex);
-        out += i + 1 < bytes.size() ? "," : "";
+        out += i % perLine == 0 ? "    0x" : " 0x";
+        out += LowerHex[bytes[i] >> 4];
+        out += LowerHex[bytes[i] & 0x0F];
+        if (i + 1 < bytes.size()) {
+            out += ',';
+        }
         if ((i + 1) % perLine == 0 || i + 1 == bytes.size()) {
             out += '\n';
         }
@@ -118,7 +167,9 @@ void AppendCBytes(std::string& out, std::span<const std::uint8_t> bytes, std::si
 } // namespace
 
 std::string SpriteLabel(std::string_view symbol, std::size_t n) {
-    return std::string(symbol) + "_" + std::to_string(n);
+    std::string label;
+    AppendSpriteLabel(label, symbol, n);
+    return label;
 }
 
 std::string SpritePlaneLabel(std::string_view symbol, std::size_t n, int plane) {
@@ -140,25 +191,24 @@ void AppendSheet(SpriteSheetData& data, const ConvertedSheet& sheet) {
 
 SpriteGroups GroupSprites(const std::vector<std::vector<std::uint8_t>>& sprites, SpriteGrouping grouping) {
     SpriteGroups groups;
+    groups.Written.reserve(sprites.size());
+    groups.LabelNumbers.reserve(sprites.size());
     if (grouping == SpriteGrouping::Every) {
         for (std::size_t n = 0; n < sprites.size(); ++n) {
             groups.Written.push_back(n);
-            groups.Table.push_back(n);
             groups.LabelNumbers.push_back(n);
         }
+        groups.Table = groups.Written;
         return groups;
     }
     // Each distinct sprite's place in Written, found by its bytes.
-    std::map<std::span<const std::uint8_t>, std::size_t,
-             decltype([](std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-                 return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-             })>
-        seen;
+    std::unordered_map<std::string_view, std::size_t> seen;
+    seen.reserve(sprites.size());
     std::vector<std::size_t> uniqueOfCell;
     uniqueOfCell.reserve(sprites.size());
     for (std::size_t n = 0; n < sprites.size(); ++n) {
-        const auto [at, added] =
-            seen.emplace(std::span<const std::uint8_t>(sprites[n]), groups.Written.size());
+        const std::string_view bytes(reinterpret_cast<const char*>(sprites[n].data()), sprites[n].size());
+        const auto [at, added] = seen.emplace(bytes, groups.Written.size());
         if (added) {
             groups.Written.push_back(n);
             groups.LabelNumbers.push_back(grouping == SpriteGrouping::TileMap ? groups.Written.size() - 1
@@ -169,8 +219,9 @@ SpriteGroups GroupSprites(const std::vector<std::vector<std::uint8_t>>& sprites,
     if (grouping == SpriteGrouping::Dedup) {
         groups.Table = std::move(uniqueOfCell);
     } else {
+        groups.Table.resize(groups.Written.size());
         for (std::size_t t = 0; t < groups.Written.size(); ++t) {
-            groups.Table.push_back(t);
+            groups.Table[t] = t;
         }
         groups.Map = std::move(uniqueOfCell);
     }
@@ -180,40 +231,45 @@ SpriteGroups GroupSprites(const std::vector<std::vector<std::uint8_t>>& sprites,
 std::string BuildSpriteAsm(const SpriteSheetData& sheet, const SpriteTextChoices& choices) {
     const std::string stem = Stem(choices);
     const SpriteGroups groups = GroupSprites(sheet.Sprites, choices.Grouping);
-    AsmLines lines(choices.AsmDialect, choices.Uppercase);
+    // "$hh," a byte; " dc.b " and CR LF a row; the sprite's label and one a plane.
+    AsmLines lines(choices.AsmDialect, choices.Uppercase,
+                   TextRoom(sheet, groups, stem, 4, 8, 1 + sheet.Layout.Planes.size()));
     for (const Equate& equate : SpriteEquates(sheet, groups, choices)) {
         lines.Line(EquateLine(equate, choices.AsmDialect));
     }
     lines.Line("");
-    lines.Label(stem + "_table");
-    const std::vector<std::string> labels = TableLabels(groups, stem);
-    for (std::size_t i = 0; i < labels.size(); i += TableEntriesPerLine) {
-        lines.Pointers(std::span(labels).subspan(i, std::min(TableEntriesPerLine, labels.size() - i)));
+    lines.Line(stem + "_table:");
+    for (std::size_t i = 0; i < groups.Table.size(); i += TableEntriesPerLine) {
+        lines.Pointers(
+            std::span(groups.Table).subspan(i, std::min(TableEntriesPerLine, groups.Table.size() - i)),
+            groups, stem);
     }
     if (choices.Grouping == SpriteGrouping::TileMap) {
         lines.Line("");
-        lines.Label(stem + "_map");
+        lines.Line(stem + "_map:");
         const auto across = static_cast<std::size_t>(std::max(sheet.MapWidth, 1));
+        std::vector<std::uint8_t> narrow;
         for (std::size_t at = 0; at < groups.Map.size(); at += across) {
             const auto row = std::span(groups.Map).subspan(at, std::min(across, groups.Map.size() - at));
             if (WideMap(groups)) {
                 lines.Words(row);
             } else {
-                std::vector<std::uint8_t> narrow(row.begin(), row.end());
+                narrow.assign(row.begin(), row.end());
                 lines.Bytes(narrow);
             }
         }
     }
+    const std::vector<std::string> suffixes = PlaneSuffixes(sheet.Layout);
     const std::size_t rowBytes = SpriteRowBytes(sheet.Width);
     const std::size_t planeBytes = rowBytes * static_cast<std::size_t>(sheet.Height);
     for (std::size_t w = 0; w < groups.Written.size(); ++w) {
         const std::vector<std::uint8_t>& bytes = sheet.Sprites[groups.Written[w]];
         const std::size_t n = groups.LabelNumbers[w];
         lines.Line("");
-        lines.Label(SpriteLabel(stem, n));
+        lines.Label(stem, n);
         for (std::size_t at = 0; at < bytes.size(); at += rowBytes) {
             if (sheet.Layout.Interleave == PlaneInterleave::Plane && at % planeBytes == 0) {
-                lines.Label(SpritePlaneLabel(stem, n, sheet.Layout.Planes[at / planeBytes]));
+                lines.Label(stem, n, suffixes[at / planeBytes]);
             }
             lines.Bytes(std::span(bytes).subspan(at, rowBytes));
         }
@@ -225,33 +281,49 @@ std::string BuildSpriteC(const SpriteSheetData& sheet, const SpriteTextChoices& 
     const std::string stem = Stem(choices);
     const SpriteGroups groups = GroupSprites(sheet.Sprites, choices.Grouping);
     const std::vector<Equate> constants = SpriteEquates(sheet, groups, choices);
-    std::string out = "#include <stdint.h>\n\nenum {\n";
+    std::string out;
+    // " 0xhh," a byte; four spaces and a line end a row; the array's name, and a macro of two labels
+    // a plane.
+    out.reserve(TextRoom(sheet, groups, stem, 6, 5, 1 + 3 * sheet.Layout.Planes.size()));
+    out += "#include <stdint.h>\n\nenum {\n";
     for (std::size_t i = 0; i < constants.size(); ++i) {
         out += "    " + constants[i].Name + " = " + std::to_string(constants[i].Value);
         out += i + 1 < constants.size() ? ",\n" : "\n";
     }
     out += "};\n";
+    const std::vector<std::string> suffixes = PlaneSuffixes(sheet.Layout);
     const std::size_t rowBytes = SpriteRowBytes(sheet.Width);
     const std::size_t planeBytes = rowBytes * static_cast<std::size_t>(sheet.Height);
     for (std::size_t w = 0; w < groups.Written.size(); ++w) {
         const std::size_t n = groups.LabelNumbers[w];
-        const std::string name = SpriteLabel(stem, n);
-        out += "\nconst uint8_t " + name + "[" + stem + "_sprite_size] = {\n";
+        out += "\nconst uint8_t ";
+        AppendSpriteLabel(out, stem, n);
+        out += '[';
+        out += stem;
+        out += "_sprite_size] = {\n";
         AppendCBytes(out, sheet.Sprites[groups.Written[w]], std::max<std::size_t>(rowBytes, 1));
         out += "};\n";
         if (sheet.Layout.Interleave == PlaneInterleave::Plane) {
-            for (std::size_t p = 0; p < sheet.Layout.Planes.size(); ++p) {
-                out += "#define " + SpritePlaneLabel(stem, n, sheet.Layout.Planes[p]) + " (" + name + " + " +
-                       std::to_string(p * planeBytes) + ")\n";
+            for (std::size_t p = 0; p < suffixes.size(); ++p) {
+                out += "#define ";
+                AppendSpriteLabel(out, stem, n);
+                out += suffixes[p];
+                out += " (";
+                AppendSpriteLabel(out, stem, n);
+                out += " + ";
+                out += std::to_string(p * planeBytes);
+                out += ")\n";
             }
         }
     }
     out += "\nconst uint8_t *const " + stem + "_table[" + stem + "_count] = {\n";
-    const std::vector<std::string> labels = TableLabels(groups, stem);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (std::size_t i = 0; i < groups.Table.size(); ++i) {
         out += i % TableEntriesPerLine == 0 ? "    " : " ";
-        out += labels[i] + (i + 1 < labels.size() ? "," : "");
-        if ((i + 1) % TableEntriesPerLine == 0 || i + 1 == labels.size()) {
+        AppendSpriteLabel(out, stem, groups.LabelNumbers[groups.Table[i]]);
+        if (i + 1 < groups.Table.size()) {
+            out += ',';
+        }
+        if ((i + 1) % TableEntriesPerLine == 0 || i + 1 == groups.Table.size()) {
             out += '\n';
         }
     }
@@ -262,9 +334,11 @@ std::string BuildSpriteC(const SpriteSheetData& sheet, const SpriteTextChoices& 
                "_map_width * " + stem + "_map_height] = {\n";
         const auto across = static_cast<std::size_t>(std::max(sheet.MapWidth, 1));
         for (std::size_t i = 0; i < groups.Map.size(); ++i) {
-            out += i % across == 0 ? "    " : " ";
-            out += "0x" + Hex(static_cast<std::uint32_t>(groups.Map[i]), wide ? 4 : 2, LowerHex);
-            out += i + 1 < groups.Map.size() ? "," : "";
+            out += i % across == 0 ? "    0x" : " 0x";
+            AppendHex(out, static_cast<std::uint32_t>(groups.Map[i]), wide ? 4 : 2, LowerHex);
+            if (i + 1 < groups.Map.size()) {
+                out += ',';
+            }
             if ((i + 1) % across == 0 || i + 1 == groups.Map.size()) {
                 out += '\n';
             }

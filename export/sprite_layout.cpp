@@ -85,19 +85,14 @@ std::vector<std::uint8_t> PackSprite(std::span<const std::uint8_t> levels,
         throw std::invalid_argument("the sprite's pixels are fewer than its size");
     }
     const std::size_t rowBytes = SpriteRowBytes(width);
-    const std::size_t planeBytes = rowBytes * h;
-    // The layers' own packer: with a width of whole bytes the rows start on a byte without padding.
-    const DataLayout rows{layout.Order, w % 8 != 0};
-    int colorCount = 2;
-    for (const int plane : layout.Planes) {
-        colorCount = std::max(colorCount, plane == MaskPlane ? 2 : 1 << plane);
-    }
-    std::vector<std::uint8_t> layers;
+    const std::size_t planeCount = layout.Planes.size();
     const std::uint8_t pad = PadBits(w, layout.Order);
-    if (layout.TransparentCode || !layout.Codes.empty()) {
-        // A transparent pixel takes the transparent code; under a mask plane it is 0 in every layer.
-        const std::uint8_t clear = layout.TransparentCode.value_or(0);
-        std::vector<std::uint8_t> codes(w * h);
+    const bool coded = layout.TransparentCode || !layout.Codes.empty();
+    // A transparent pixel takes the transparent code; under a mask plane it is 0 in every layer.
+    const std::uint8_t clear = layout.TransparentCode.value_or(0);
+    std::vector<std::uint8_t> codes;
+    if (coded) {
+        codes.resize(w * h);
         for (std::size_t i = 0; i < w * h; ++i) {
             if (!transparent.empty() && transparent[i] != 0) {
                 codes[i] = clear;
@@ -107,44 +102,40 @@ std::vector<std::uint8_t> PackSprite(std::span<const std::uint8_t> levels,
                 throw std::invalid_argument("a sprite's level has no code");
             }
         }
-        layers = PackLayers(codes, colorCount, width, rows);
-        // The pad bits hold the transparent code, so that drawing them leaves the screen as it is.
-        for (std::size_t n = 0; pad != 0 && planeBytes != 0 && n < layers.size() / planeBytes; ++n) {
-            if ((clear >> n & 1) != 0) {
-                for (std::size_t y = 0; y < h; ++y) {
-                    layers[n * planeBytes + y * rowBytes + rowBytes - 1] |= pad;
-                }
-            }
-        }
-    } else {
-        layers = PackLayers(levels.first(w * h), colorCount, width, rows);
     }
-    std::vector<std::uint8_t> mask;
-    const bool masked =
-        std::find(layout.Planes.begin(), layout.Planes.end(), MaskPlane) != layout.Planes.end();
-    if (masked) {
-        mask = transparent.empty() ? std::vector<std::uint8_t>(planeBytes, 0)
-                                   : PackLayers(transparent.first(w * h), 2, width, rows);
-        // The pad bits of each row's last byte are transparent.
-        for (std::size_t y = 0; y < h; ++y) {
-            mask[y * rowBytes + rowBytes - 1] |= pad;
-        }
-        if (layout.Polarity == MaskPolarity::Opaque) {
-            for (std::uint8_t& byte : mask) {
-                byte = static_cast<std::uint8_t>(~byte);
-            }
-        }
-    }
-    const std::size_t planeCount = layout.Planes.size();
-    std::vector<std::uint8_t> bytes(planeBytes * planeCount);
+    const std::span<const std::uint8_t> layerSource = coded ? std::span<const std::uint8_t>(codes) : levels;
+    // Each plane's rows are packed straight into their places: one block a plane, or a row of every
+    // plane after another. The bytes start at zero, a mask's where there is no transparency.
+    std::vector<std::uint8_t> bytes(rowBytes * h * planeCount);
+    const std::size_t stride = layout.Interleave == PlaneInterleave::Plane ? rowBytes : rowBytes * planeCount;
     for (std::size_t p = 0; p < planeCount; ++p) {
         const int plane = layout.Planes[p];
-        const std::uint8_t* from = plane == MaskPlane
-                                       ? mask.data()
-                                       : layers.data() + static_cast<std::size_t>(plane - 1) * planeBytes;
+        std::uint8_t* const out = bytes.data() + RowStart(p, 0, planeCount, rowBytes, h, layout.Interleave);
+        if (plane != MaskPlane) {
+            PackLayerRows(layerSource, width, height, plane, layout.Order, out, stride);
+            // Coded, the pad bits hold the transparent code, so that drawing them leaves the screen
+            // as it is.
+            if (coded && pad != 0 && (clear >> (plane - 1) & 1) != 0) {
+                for (std::size_t y = 0; y < h; ++y) {
+                    out[y * stride + rowBytes - 1] |= pad;
+                }
+            }
+            continue;
+        }
+        if (!transparent.empty()) {
+            PackLayerRows(transparent, width, height, 1, layout.Order, out, stride);
+        }
         for (std::size_t y = 0; y < h; ++y) {
-            std::copy_n(from + y * rowBytes, rowBytes,
-                        bytes.data() + RowStart(p, y, planeCount, rowBytes, h, layout.Interleave));
+            std::uint8_t* const row = out + y * stride;
+            // The pad bits of the row's last byte are transparent.
+            if (pad != 0) {
+                row[rowBytes - 1] |= pad;
+            }
+            if (layout.Polarity == MaskPolarity::Opaque) {
+                for (std::size_t b = 0; b < rowBytes; ++b) {
+                    row[b] = static_cast<std::uint8_t>(~row[b]);
+                }
+            }
         }
     }
     return bytes;

@@ -3,6 +3,7 @@
 #include "export/export_command.h"
 #include "export/layers.h"
 #include "export/rle.h"
+#include "export/sprite_export.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,50 @@ void BM_EncodeLayers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EncodeLayers)->Unit(benchmark::kMicrosecond);
+
+// A converted 512 x 512 sheet of 16 x 16 cells, 4 levels, masked: a disc on a clear ground a cell, a
+// quarter of the cells repeats of 13 others.
+ConvertedSheet SampleSheet() {
+    ConvertedSheet sheet;
+    sheet.CellWidth = 16;
+    sheet.CellHeight = 16;
+    sheet.Columns = 32;
+    sheet.Rows = 32;
+    sheet.Masked = true;
+    for (int n = 0; n < 32 * 32; ++n) {
+        const int look = n % 4 == 0 ? n % 13 : n;
+        SheetCell cell{n % 32, n / 32, std::vector<std::uint8_t>(256), std::vector<std::uint8_t>(256)};
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const auto i = static_cast<std::size_t>(y * 16 + x);
+                cell.Levels[i] = static_cast<std::uint8_t>((x * 13 + y * 7 + look * 29) / 64 % 4);
+                cell.Transparent[i] = (x - 8) * (x - 8) + (y - 8) * (y - 8) < 48 ? 0 : 1;
+            }
+        }
+        sheet.Cells.push_back(std::move(cell));
+    }
+    return sheet;
+}
+
+// The sprite export of that sheet, deduplicated, from its converted cells to the text: packing,
+// grouping and writing (0: assembler text, 1: C source).
+void BM_SpriteSheetExport(benchmark::State& state) {
+    const ConvertedSheet sheet = SampleSheet();
+    SpriteTextChoices choices;
+    choices.Grouping = SpriteGrouping::Dedup;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        SpriteSheetData data;
+        data.Layout.Planes = DefaultPlanes(4, true);
+        AppendSheet(data, sheet);
+        const std::string text =
+            state.range(0) == 0 ? BuildSpriteAsm(data, choices) : BuildSpriteC(data, choices);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["output_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SpriteSheetExport)->ArgName("c")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
