@@ -151,10 +151,15 @@ void PackRows(const std::uint8_t* levels, std::size_t width, std::size_t height,
 
 void PackLayerRows(std::span<const std::uint8_t> levels, int width, int height, int layer, BitOrder order,
                    std::uint8_t* out, std::size_t stride) {
-    const auto w = static_cast<std::size_t>(std::max(width, 0));
-    const auto h = static_cast<std::size_t>(std::max(height, 0));
+    auto w = static_cast<std::size_t>(std::max(width, 0));
+    auto h = static_cast<std::size_t>(std::max(height, 0));
     if (levels.size() < w * h) {
         throw std::invalid_argument("the pixels are fewer than the rows need");
+    }
+    if (w % 8 == 0 && stride == w / 8) {
+        // Rows of whole bytes laid end to end: one run of pixels.
+        w *= h;
+        h = 1;
     }
     if (order == BitOrder::MsbFirst) {
         PackRows<BitOrder::MsbFirst>(levels.data(), w, h, layer - 1, out, stride);

@@ -160,12 +160,11 @@ TEST(PackLayers, EveryLayoutUnpacksToTheSameLevels) {
 
 TEST(PackLayerRows, AgreesWithThePerPixelPackerAndWritesOnlyItsBytes) {
     // Seeded random pictures of every width up to 20, each layer, both bit orders: the rows of the
-    // per-pixel packer's row-padded layer, each at its own place two bytes apart, and nothing written
-    // between or after them.
+    // per-pixel packer's row-padded layer, each at its own place, the rows end to end or with a gap,
+    // and nothing written between or after them.
     std::mt19937 random(20261218);
     std::uniform_int_distribution<int> level(0, 7);
     constexpr std::size_t Height = 3;
-    constexpr std::size_t Gap = 2;
     for (std::size_t width = 1; width <= 20; ++width) {
         Bytes levels(width * Height);
         for (auto& l : levels) {
@@ -176,19 +175,22 @@ TEST(PackLayerRows, AgreesWithThePerPixelPackerAndWritesOnlyItsBytes) {
         for (const BitOrder order : {BitOrder::MsbFirst, BitOrder::LsbFirst}) {
             const Bytes layers = PackLayers(levels, 8, static_cast<int>(width), DataLayout{order, true});
             for (int layer = 1; layer <= 3; ++layer) {
-                Bytes out((rowBytes + Gap) * Height, 0xEE);
-                PackLayerRows(levels, static_cast<int>(width), static_cast<int>(Height), layer, order,
-                              out.data(), rowBytes + Gap);
-                Bytes expected;
-                for (std::size_t y = 0; y < Height; ++y) {
-                    const auto row =
-                        layers.begin() + static_cast<std::ptrdiff_t>(
+                for (const std::size_t gap : {0, 2}) {
+                    Bytes out((rowBytes + gap) * Height + 2, 0xEE);
+                    PackLayerRows(levels, static_cast<int>(width), static_cast<int>(Height), layer, order,
+                                  out.data(), rowBytes + gap);
+                    Bytes expected;
+                    for (std::size_t y = 0; y < Height; ++y) {
+                        const auto row = layers.begin() +
+                                         static_cast<std::ptrdiff_t>(
                                              layerSize * static_cast<std::size_t>(layer - 1) + rowBytes * y);
-                    expected.insert(expected.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
-                    expected.insert(expected.end(), Gap, 0xEE);
+                        expected.insert(expected.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+                        expected.insert(expected.end(), gap, 0xEE);
+                    }
+                    expected.insert(expected.end(), 2, 0xEE);
+                    EXPECT_EQ(out, expected) << width << " pixels wide, layer " << layer << ", gap " << gap
+                                             << (order == BitOrder::LsbFirst ? " lsb" : " msb");
                 }
-                EXPECT_EQ(out, expected) << width << " pixels wide, layer " << layer
-                                         << (order == BitOrder::LsbFirst ? " lsb" : " msb");
             }
         }
     }
