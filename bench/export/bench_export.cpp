@@ -94,7 +94,7 @@ ConvertedSheet SampleSheet() {
 }
 
 // The sprite export of that sheet, deduplicated, from its converted cells to the text: packing,
-// grouping and writing (0: assembler text, 1: C source).
+// grouping and writing; c: 0 assembler text, 1 C source; lsb: the leftmost pixel in bit 0.
 void BM_SpriteSheetExport(benchmark::State& state) {
     const ConvertedSheet sheet = SampleSheet();
     SpriteTextChoices choices;
@@ -103,6 +103,7 @@ void BM_SpriteSheetExport(benchmark::State& state) {
     for (auto _ : state) {
         SpriteSheetData data;
         data.Layout.Planes = DefaultPlanes(4, true);
+        data.Layout.Order = state.range(1) == 0 ? BitOrder::MsbFirst : BitOrder::LsbFirst;
         AppendSheet(data, sheet);
         const std::string text =
             state.range(0) == 0 ? BuildSpriteAsm(data, choices) : BuildSpriteC(data, choices);
@@ -111,7 +112,10 @@ void BM_SpriteSheetExport(benchmark::State& state) {
     }
     state.counters["output_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_SpriteSheetExport)->ArgName("c")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpriteSheetExport)
+    ->ArgNames({"c", "lsb"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
