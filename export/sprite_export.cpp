@@ -208,7 +208,7 @@ SpriteGroups GroupSprites(const std::vector<std::vector<std::uint8_t>>& sprites,
     uniqueOfCell.reserve(sprites.size());
     for (std::size_t n = 0; n < sprites.size(); ++n) {
         const std::string_view bytes(reinterpret_cast<const char*>(sprites[n].data()), sprites[n].size());
-        const auto [at, added] = seen.emplace(bytes, groups.Written.size());
+        const auto [at, added] = seen.try_emplace(bytes, groups.Written.size());
         if (added) {
             groups.Written.push_back(n);
             groups.LabelNumbers.push_back(grouping == SpriteGrouping::TileMap ? groups.Written.size() - 1
