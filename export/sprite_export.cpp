@@ -47,7 +47,7 @@ void AppendHex(std::string& out, std::uint32_t value, int digits, const char* se
     }
 }
 
-// "NAME_N" appended: the labels are written straight into the text, with no string of their own.
+// "NAME_N" appended: the labels are written straight into the text.
 void AppendSpriteLabel(std::string& out, std::string_view symbol, std::size_t n) {
     out += symbol;
     out += '_';
@@ -166,15 +166,6 @@ void AppendCBytes(std::string& out, std::span<const std::uint8_t> bytes, std::si
 
 } // namespace
 
-std::string SpriteLabel(std::string_view symbol, std::size_t n) {
-    std::string label;
-    AppendSpriteLabel(label, symbol, n);
-    return label;
-}
-
-std::string SpritePlaneLabel(std::string_view symbol, std::size_t n, int plane) {
-    return SpriteLabel(symbol, n) + "_" + PlaneName(plane);
-}
 
 void AppendSheet(SpriteSheetData& data, const ConvertedSheet& sheet) {
     data.Width = sheet.CellWidth;

@@ -88,8 +88,4 @@ std::string BuildSpriteAsm(const SpriteSheetData& sheet, const SpriteTextChoices
 std::string BuildSpriteC(const SpriteSheetData& sheet, const SpriteTextChoices& choices);
 std::string BuildSpriteBinary(const SpriteSheetData& sheet);
 
-// "NAME_N", and "NAME_N_layer1" ... "NAME_N_mask".
-std::string SpriteLabel(std::string_view symbol, std::size_t n);
-std::string SpritePlaneLabel(std::string_view symbol, std::size_t n, int plane);
-
 } // namespace dithora
