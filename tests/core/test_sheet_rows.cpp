@@ -6,6 +6,7 @@
 #include "picture_files.h"
 #include "pictures/picture_loader.h"
 #include "pictures/picture_rows.h"
+#include "tests/support/bmp_bytes.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,34 @@ TEST(SheetRows, ASheetReadRowByRowIsTheSheetLoadedWhole) {
                 // Every masked case with transparency or a key has transparent pixels to get right.
                 EXPECT_EQ(anyClear, s.Masked && (picture.Covered || s.Colour)) << what;
             }
+        }
+    }
+}
+
+TEST(SheetRows, RowsADamagedFileNeverGivesAreBlack) {
+    // A 4 x 3 run-length BMP whose data ends (end of bitmap) after the bottom row's two pixels: the
+    // decoder hands over fewer rows than the picture has.
+    test::BmpSpec spec;
+    spec.Width = 4;
+    spec.Height = 3;
+    spec.BitCount = 8;
+    spec.Compression = 1;
+    spec.ColorsUsed = 2;
+    spec.Palette = {0xFF, 0xFF, 0xFF, 0, 0x80, 0x80, 0x80, 0};
+    spec.Pixels = {2, 1, 0, 1};
+    const test::Bytes file = test::MakeBmp(spec);
+    const TBitmap whole = LoadPictureFromBytes(file);
+    ASSERT_EQ(whole.Height(), 3);
+    for (const bool masked : {false, true}) {
+        const SheetSettings sheet{2, 3, SpriteOrder::Rows, 4, TDitherMode::None};
+        const ConvertedSheet expected = ConvertSheet(whole, {masked, {}, 0x000000}, sheet);
+        TSheetRows rows(sheet, masked, 0x000000);
+        ReadPictureRowsFromBytes(file, 100, 100, rows);
+        const ConvertedSheet got = rows.Finish();
+        ASSERT_EQ(got.Cells.size(), 2u);
+        for (std::size_t n = 0; n < 2; ++n) {
+            EXPECT_EQ(got.Cells[n].Levels, expected.Cells[n].Levels) << masked << " cell " << n;
+            EXPECT_EQ(got.Cells[n].Transparent, expected.Cells[n].Transparent) << masked << " cell " << n;
         }
     }
 }
