@@ -22,12 +22,7 @@ SpriteLayout LayoutOf(const SpriteOptions& sprite, int colorCount, BitOrder orde
     const bool maskPlane = sprite.Mask && !sprite.TransparentCode;
     layout.Planes = sprite.Planes.empty() ? DefaultPlanes(colorCount, maskPlane) : sprite.Planes;
     layout.TransparentCode = sprite.TransparentCode;
-    if (sprite.TransparentCode || !codes.empty()) {
-        for (int level = 0; level < colorCount; ++level) {
-            layout.Codes.push_back(codes.empty() ? static_cast<std::uint8_t>(level)
-                                                 : codes[static_cast<std::size_t>(level)]);
-        }
-    }
+    layout.Codes = LayoutCodes(colorCount, codes, sprite.TransparentCode.has_value());
     layout.Interleave = sprite.Interleave;
     layout.Polarity = sprite.Polarity;
     layout.Order = order;

@@ -46,6 +46,18 @@ std::vector<int> DefaultPlanes(int colorCount, bool masked) {
     return planes;
 }
 
+std::vector<std::uint8_t> LayoutCodes(int colorCount, std::span<const std::uint8_t> codes,
+                                      bool transparentCode) {
+    std::vector<std::uint8_t> layoutCodes;
+    if (transparentCode || !codes.empty()) {
+        for (int level = 0; level < colorCount; ++level) {
+            layoutCodes.push_back(codes.empty() ? static_cast<std::uint8_t>(level)
+                                                : codes[static_cast<std::size_t>(level)]);
+        }
+    }
+    return layoutCodes;
+}
+
 std::optional<std::string> PlanesProblem(std::span<const int> planes, int colorCount, bool masked) {
     std::vector<int> sorted(planes.begin(), planes.end());
     std::sort(sorted.begin(), sorted.end());

@@ -56,6 +56,10 @@ bool HasTransparency(const SpriteLayout& layout);
 
 // The layers in their order, then the mask if there is one.
 std::vector<int> DefaultPlanes(int colorCount, bool masked);
+// The Codes of a layout for colorCount levels: codes (one a level, as given), or each level's own
+// number when only a transparent code needs them spelt out; empty when neither is given.
+std::vector<std::uint8_t> LayoutCodes(int colorCount, std::span<const std::uint8_t> codes,
+                                      bool transparentCode);
 // Why the planes can't be the planes of these sprites, or nothing when they can.
 std::optional<std::string> PlanesProblem(std::span<const int> planes, int colorCount, bool masked);
 // "mask", "layer1", ...: the end of a plane's label.

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -216,6 +218,31 @@ std::string TEdit::Text() const {
 }
 void TEdit::SetText(const std::string& text) {
     static_cast<QLineEdit*>(Widget())->setText(ToQt(text));
+}
+
+TComboBox::TComboBox(TWinControl* parent) : TControl(parent, &parent->Form()) {
+    auto* box = new QComboBox(parent->ClientWidget());
+    box->setEditable(false);
+    SetWidget(box);
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [this](int) { Fire(OnChange); });
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+    auto* box = static_cast<QComboBox*>(Widget());
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (const std::string& item : items) {
+        box->addItem(ToQt(item));
+    }
+    items_ = items;
+}
+
+int TComboBox::ItemIndex() const {
+    return static_cast<const QComboBox*>(Widget())->currentIndex();
+}
+
+void TComboBox::SetItemIndex(int index) {
+    static_cast<QComboBox*>(Widget())->setCurrentIndex(index);
 }
 
 TButton::TButton(TWinControl* parent) : TControl(parent, &parent->Form()) {

@@ -1,5 +1,5 @@
 #pragma once
-// Labels, group boxes, radio groups, check boxes, text boxes and push buttons.
+// Labels, group boxes, radio groups, check boxes, text boxes, drop-down lists and push buttons.
 
 #include "platform/controls.h"
 
@@ -74,6 +74,22 @@ public:
     void SetText(const std::string& text);
     // Fires on every change of Text, by typing or from code.
     TNotifyEvent OnChange;
+};
+
+// A drop-down list of fixed items, one of which is chosen (ItemIndex; -1: none); nothing can be typed.
+class TComboBox : public TControl {
+public:
+    explicit TComboBox(TWinControl* parent);
+    // Replaces the items; the first is chosen, without OnChange.
+    void SetItems(const std::vector<std::string>& items);
+    const std::vector<std::string>& Items() const { return items_; }
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // Fires on every change of ItemIndex, by the user or from code.
+    TNotifyEvent OnChange;
+
+private:
+    std::vector<std::string> items_;
 };
 
 // A push button. Neither default nor cancel: Enter and Esc don't press it. A button whose

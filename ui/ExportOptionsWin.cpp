@@ -40,9 +40,14 @@ TExportOptionsForm::TExportOptionsForm(TApplication& application) : TForm(applic
             label->Name = option.Name + "Label";
             label->SetCaption(option.Caption);
             label->SetBounds(Margin + 16, top + 4, LabelWidth, 16);
-            auto* edit = new TEdit(this);
-            edit->SetBounds(Margin + 16 + LabelWidth, top, ControlWidth - 16 - LabelWidth, RowHeight - 4);
-            control = edit;
+            if (option.Control == OptionControl::Choice) {
+                auto* choice = new TComboBox(this);
+                choice->SetItems(option.Items);
+                control = choice;
+            } else {
+                control = new TEdit(this);
+            }
+            control->SetBounds(Margin + 16 + LabelWidth, top, ControlWidth - 16 - LabelWidth, RowHeight - 4);
         }
         control->Name = option.Name;
         control->SetTabOrder(tab++);
@@ -66,22 +71,26 @@ TExportOptionsForm::TExportOptionsForm(TApplication& application) : TForm(applic
     ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
 }
 
-TCheckBox* TExportOptionsForm::CheckBox(const std::string& name) const {
+template <typename Control>
+Control* TExportOptionsForm::Find(const std::string& name) const {
     for (TControl* control : OptionControls) {
         if (control->Name == name) {
-            return dynamic_cast<TCheckBox*>(control);
+            return dynamic_cast<Control*>(control);
         }
     }
     return nullptr;
 }
 
+TCheckBox* TExportOptionsForm::CheckBox(const std::string& name) const {
+    return Find<TCheckBox>(name);
+}
+
 TEdit* TExportOptionsForm::EditBox(const std::string& name) const {
-    for (TControl* control : OptionControls) {
-        if (control->Name == name) {
-            return dynamic_cast<TEdit*>(control);
-        }
-    }
-    return nullptr;
+    return Find<TEdit>(name);
+}
+
+TComboBox* TExportOptionsForm::ComboBox(const std::string& name) const {
+    return Find<TComboBox>(name);
 }
 
 void TExportOptionsForm::Edit() {
@@ -92,6 +101,8 @@ void TExportOptionsForm::Edit() {
             box->SetChecked(std::get<int>(value) != 0);
         } else if (auto* edit = dynamic_cast<TEdit*>(OptionControls[i])) {
             edit->SetText(std::get<std::string>(value));
+        } else if (auto* choice = dynamic_cast<TComboBox*>(OptionControls[i])) {
+            choice->SetItemIndex(std::get<int>(value));
         }
     }
     // No symbol given: the box shows the one the picture's name makes.
@@ -109,6 +120,8 @@ ExportSettings TExportOptionsForm::Shown() const {
             table[i].Set(shown, OptionValue(box->Checked() ? 1 : 0));
         } else if (const auto* edit = dynamic_cast<const TEdit*>(OptionControls[i])) {
             table[i].Set(shown, OptionValue(edit->Text()));
+        } else if (const auto* choice = dynamic_cast<const TComboBox*>(OptionControls[i])) {
+            table[i].Set(shown, OptionValue(choice->ItemIndex()));
         }
     }
     // The name the picture makes is kept as "none given", so that it follows the next picture.

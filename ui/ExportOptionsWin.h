@@ -16,7 +16,7 @@ class TExportOptionsForm : public TForm {
 public:
     explicit TExportOptionsForm(TApplication& application);
 
-    // One control per entry of ExportOptionTable, in its order: a TCheckBox or a TEdit.
+    // One control per entry of ExportOptionTable, in its order: a TCheckBox, a TEdit or a TComboBox.
     std::vector<TControl*> OptionControls;
     TButton* ButtonOk;
     TButton* ButtonCancel;
@@ -31,8 +31,12 @@ public:
 
     TCheckBox* CheckBox(const std::string& name) const;
     TEdit* EditBox(const std::string& name) const;
+    TComboBox* ComboBox(const std::string& name) const;
 
 private:
+    // The option control of that name, when it is a Control.
+    template <typename Control>
+    Control* Find(const std::string& name) const;
     // The settings the controls show now.
     ExportSettings Shown() const;
 };

@@ -177,7 +177,7 @@ void TExportForm::Button1Click() {
         return;
     }
     if (const auto refusal = SpriteRefusal(settings, *target, Form1->RleCompressed || Form1->Zx0Compressed,
-                                           Form1->ColorCount)) {
+                                           Form1->ColorCount, Form1->LevelCodes)) {
         Application().MessageBox(*refusal, "Oops!");
         return;
     }
@@ -200,7 +200,7 @@ void TExportForm::ExportSprites(TExportTarget target, TAsmDialect dialect, Expor
     conversion.ScreenShades = Form1->ScreenShades;
     std::variant<BuiltSprites, std::string> built;
     try {
-        built = BuildSprites(picture, OptionsForm->Settings, target, dialect, conversion);
+        built = BuildSprites(picture, OptionsForm->Settings, target, dialect, conversion, Form1->LevelCodes);
     } catch (const std::exception& failure) {
         Application().ShowException(failure, LoadFailureReason(picture, failure));
         return;
@@ -242,6 +242,7 @@ DesktopExport TExportForm::CurrentExport() const {
     desktop.Contrast = Form1->ScrollBarContrast->Position();
     desktop.ColorCount = Form1->ColorCount;
     desktop.Shades = Form1->ScreenShades;
+    desktop.Codes = Form1->LevelCodes;
     desktop.Dither = Form1->DitherMode;
     desktop.Inverted = Form1->Inverted;
     desktop.Placed = Form1->AppliedPlacement();

@@ -1,53 +1,39 @@
 #include "ui/ScreenGraysWin.h"
 
+#include "core/gray_presets.h"
 #include "core/shade.h"
-#include "file_writing/escape.h"
 
-#include <charconv>
+#include <algorithm>
+#include <ranges>
 
 namespace dithora {
 
 namespace {
 
 constexpr int SwatchSide = 24;
+constexpr int DialogWidth = 300;
+constexpr int FieldWidth = DialogWidth - 16;
 
-} // namespace
-
-std::optional<std::vector<std::uint8_t>> ParseScreenGrays(const std::string& text, std::string* refusal) {
-    std::vector<std::uint8_t> shades;
-    std::string_view rest = text;
-    bool good = true;
-    while (good) {
-        const auto comma = rest.find(',');
-        const std::string_view part = rest.substr(0, comma);
-        int value = 0;
-        const auto [at, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        good = !part.empty() && error == std::errc() && at == part.data() + part.size() && value >= 0 &&
-               value <= 255 && part.front() != '-' && shades.size() < static_cast<std::size_t>(MaxColorCount);
-        if (good) {
-            shades.push_back(static_cast<std::uint8_t>(value));
-        }
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        rest = rest.substr(comma + 1);
+// The list in a box, or nothing for an empty box; the parser's refusal otherwise.
+template <typename Parse>
+std::optional<std::string> ParseBox(const std::string& text, Parse parse, std::vector<std::uint8_t>& list) {
+    if (text.empty()) {
+        list.clear();
+        return std::nullopt;
     }
-    if (good && shades.size() >= static_cast<std::size_t>(MinColorCount) && IsScreenShades(shades)) {
-        return shades;
+    auto parsed = parse(text);
+    if (auto* refusal = std::get_if<std::string>(&parsed)) {
+        return *refusal;
     }
-    if (refusal != nullptr) {
-        *refusal =
-            "invalid shades '" + Escaped(text) +
-            (good && shades.size() >= static_cast<std::size_t>(MinColorCount)
-                 ? "': each gray must be darker than the one before it"
-                 : "': use 2 to 8 grays from 0 to 255 separated by commas, white first, e.g. 255,176,96,0");
-    }
+    list = std::get<std::vector<std::uint8_t>>(std::move(parsed));
     return std::nullopt;
 }
 
-std::string ScreenGraysText(const std::vector<std::uint8_t>& shades) {
-    return NumberListText(shades);
+bool SameList(std::span<const std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    return std::ranges::equal(a, b);
 }
+
+} // namespace
 
 TScreenGraysForm::TScreenGraysForm(TApplication& application) : TForm(application) {
     Name = "ScreenGraysForm";
@@ -66,33 +52,84 @@ TScreenGraysForm::TScreenGraysForm(TApplication& application) : TForm(applicatio
     LabelShades->SetBounds(8, 12, 200, 16);
     EditShades = new TEdit(this);
     EditShades->Name = "EditShades";
-    EditShades->SetBounds(8, 32, 196, 20);
+    EditShades->SetBounds(8, 32, FieldWidth, 20);
     ImageSwatches = new TImage(this);
     ImageSwatches->Name = "ImageSwatches";
     ImageSwatches->SetBounds(8, 60, MaxColorCount * SwatchSide + 4, SwatchSide);
+    LabelCodes = new TLabel(this);
+    LabelCodes->Name = "LabelCodes";
+    LabelCodes->SetCaption("Codes, one a level (0 to 7; empty: each level its own):");
+    LabelCodes->SetBounds(8, 92, FieldWidth, 16);
+    EditCodes = new TEdit(this);
+    EditCodes->Name = "EditCodes";
+    EditCodes->SetBounds(8, 112, FieldWidth, 20);
+    LabelPreset = new TLabel(this);
+    LabelPreset->Name = "LabelPreset";
+    LabelPreset->SetCaption("Preset:");
+    LabelPreset->SetBounds(8, 146, 60, 16);
+    ComboPreset = new TComboBox(this);
+    ComboPreset->Name = "ComboPreset";
+    ComboPreset->SetBounds(72, 142, FieldWidth - 64, 22);
+    std::vector<std::string> presets = {"As typed"};
+    for (const TGrayPreset& preset : GrayPresets) {
+        presets.push_back(std::string(preset.Name) + " (" + std::to_string(preset.Levels) + " levels)");
+    }
+    ComboPreset->SetItems(presets);
+    LabelSuits = new TLabel(this);
+    LabelSuits->Name = "LabelSuits";
+    LabelSuits->SetBounds(8, 170, FieldWidth, 16);
     ButtonOk = new TButton(this);
     ButtonOk->Name = "ButtonOk";
     ButtonOk->SetCaption("Ok");
-    ButtonOk->SetBounds(8, 92, 94, 25);
+    ButtonOk->SetBounds(DialogWidth - 8 - 2 * 94 - 8, 196, 94, 25);
     ButtonCancel = new TButton(this);
     ButtonCancel->Name = "ButtonCancel";
     ButtonCancel->SetCaption("Cancel");
-    ButtonCancel->SetBounds(110, 92, 94, 25);
+    ButtonCancel->SetBounds(DialogWidth - 8 - 94, 196, 94, 25);
     EditShades->SetTabOrder(0);
-    ButtonOk->SetTabOrder(1);
-    ButtonCancel->SetTabOrder(2);
-    SetClientSize(212, 125);
+    EditCodes->SetTabOrder(1);
+    ComboPreset->SetTabOrder(2);
+    ButtonOk->SetTabOrder(3);
+    ButtonCancel->SetTabOrder(4);
+    SetClientSize(DialogWidth, 229);
 
     EditShades->OnChange = [this] { EditShadesChange(); };
+    EditCodes->OnChange = [this] { EditCodesChange(); };
+    ComboPreset->OnChange = [this] { ComboPresetChange(); };
     ButtonOk->OnClick = [this] { ButtonOkClick(); };
     ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
 }
 
-// The swatches of the shades typed so far, one square each; nothing while the text is no list of
-// shades.
+std::variant<GrayChoices, std::string> TScreenGraysForm::Typed() const {
+    // Neither list fixes the level count: the shades give it, else the codes, else it stays.
+    GrayChoices grays{Chosen.Levels, false, {}, {}};
+    if (auto refusal = ParseBox(EditShades->Text(), ParseShades, grays.Shades)) {
+        return *refusal;
+    }
+    if (auto refusal = ParseBox(EditCodes->Text(), ParseCodes, grays.Codes)) {
+        return *refusal;
+    }
+    if (auto refusal = SettleGrays(grays, std::nullopt)) {
+        return *refusal;
+    }
+    return grays;
+}
+
+// The swatches of the shades typed so far, one square each: the evenly spaced ones while the box is
+// empty, nothing while its text is no list of shades.
 void TScreenGraysForm::EditShadesChange() {
-    const auto shades = ParseScreenGrays(EditShades->Text(), nullptr);
-    const int count = shades ? static_cast<int>(shades->size()) : 0;
+    std::vector<std::uint8_t> shades;
+    if (EditShades->Text().empty()) {
+        const auto typed = Typed();
+        const int levels =
+            std::holds_alternative<GrayChoices>(typed) ? std::get<GrayChoices>(typed).Levels : Chosen.Levels;
+        for (int level = 0; level < levels; ++level) {
+            shades.push_back(ShadeOfLevel(level, levels));
+        }
+    } else if (ParseBox(EditShades->Text(), ParseShades, shades)) {
+        shades.clear();
+    }
+    const int count = static_cast<int>(shades.size());
     swatches_ = TBitmap(std::max(1, count * SwatchSide), SwatchSide);
     swatches_.SetPixelFormat(TPixelFormat::pf24bit);
     for (int y = 0; y < SwatchSide; ++y) {
@@ -101,21 +138,68 @@ void TScreenGraysForm::EditShadesChange() {
             // A one-pixel black edge round each swatch, so that white shows against the window.
             const bool edge =
                 y == 0 || y == SwatchSide - 1 || x % SwatchSide == 0 || x % SwatchSide == SwatchSide - 1;
-            const std::uint8_t shade = edge ? 0 : (*shades)[static_cast<std::size_t>(x / SwatchSide)];
+            const std::uint8_t shade = edge ? 0 : shades[static_cast<std::size_t>(x / SwatchSide)];
             row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = shade;
         }
     }
     ImageSwatches->Show(count > 0 ? &swatches_ : nullptr);
+    ShowPreset();
+}
+
+void TScreenGraysForm::EditCodesChange() {
+    // An empty shades box shows the evenly spaced shades of the codes' level count.
+    if (EditShades->Text().empty()) {
+        EditShadesChange();
+    } else {
+        ShowPreset();
+    }
+}
+
+void TScreenGraysForm::ShowPreset() {
+    if (filling_) {
+        return;
+    }
+    std::vector<std::uint8_t> shades;
+    std::vector<std::uint8_t> codes;
+    const bool lists =
+        !ParseBox(EditShades->Text(), ParseShades, shades) && !ParseBox(EditCodes->Text(), ParseCodes, codes);
+    int item = 0;
+    for (std::size_t i = 0; lists && i < std::size(GrayPresets); ++i) {
+        if (SameList(GrayPresets[i].LevelShades(), shades) && SameList(GrayPresets[i].LevelCodes(), codes)) {
+            item = static_cast<int>(i) + 1;
+        }
+    }
+    if (ComboPreset->ItemIndex() != item) {
+        ComboPreset->SetItemIndex(item);
+    }
+    LabelSuits->SetCaption(item > 0 ? std::string(GrayPresets[static_cast<std::size_t>(item - 1)].Suits) + "."
+                                    : std::string());
+}
+
+// A preset fills the shades and the codes, and so the level count, as --gray does.
+void TScreenGraysForm::ComboPresetChange() {
+    const int item = ComboPreset->ItemIndex();
+    if (item <= 0 || item > static_cast<int>(std::size(GrayPresets))) {
+        return;
+    }
+    const TGrayPreset& preset = GrayPresets[static_cast<std::size_t>(item - 1)];
+    const std::string shades = NumberListText(preset.LevelShades());
+    const std::string codes = NumberListText(preset.LevelCodes());
+    // The lists are shown whole before the preset item follows them.
+    filling_ = true;
+    EditCodes->SetText(codes);
+    EditShades->SetText(shades);
+    filling_ = false;
+    EditShadesChange();
 }
 
 void TScreenGraysForm::ButtonOkClick() {
-    std::string refusal;
-    const auto shades = ParseScreenGrays(EditShades->Text(), &refusal);
-    if (!shades) {
-        Application().MessageBox(refusal, "Screen Grays");
+    const auto typed = Typed();
+    if (const auto* refusal = std::get_if<std::string>(&typed)) {
+        Application().MessageBox(*refusal, "Screen Grays");
         return;
     }
-    Chosen = *shades;
+    Chosen = std::get<GrayChoices>(typed);
     SetModalResult(mrOk);
     Close();
 }
@@ -125,11 +209,11 @@ void TScreenGraysForm::ButtonCancelClick() {
     Close();
 }
 
-std::optional<std::vector<std::uint8_t>> AskScreenGrays(TApplication& application,
-                                                        const std::vector<std::uint8_t>& current) {
+std::optional<GrayChoices> AskScreenGrays(TApplication& application, const GrayChoices& current) {
     TScreenGraysForm form(application);
     form.Chosen = current;
-    form.EditShades->SetText(ScreenGraysText(current));
+    form.EditCodes->SetText(current.Codes.empty() ? std::string() : NumberListText(current.Codes));
+    form.EditShades->SetText(current.Shades.empty() ? std::string() : NumberListText(current.Shades));
     form.EditShadesChange();
     if (form.ShowModal() != mrOk) {
         return std::nullopt;

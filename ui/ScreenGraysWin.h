@@ -1,17 +1,18 @@
 #pragma once
-// Image, Screen grays...: the gray each level shows on the target screen, typed white first, and a
-// row of swatches that shows them as they are typed.
+// Image, Screen grays...: the gray each level shows on the target screen, typed white first, a row of
+// swatches that shows them as they are typed, the bit code each level is written as, and the named
+// presets (core/gray_presets.h) that fill both, as dithora-convert's --shades, --codes and --gray.
 
+#include "export/gray_choices.h"
 #include "pictures/bitmap.h"
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/std_controls.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include <variant>
 
 namespace dithora {
 
@@ -22,27 +23,39 @@ public:
     TLabel* LabelShades;
     TEdit* EditShades;
     TImage* ImageSwatches;
+    TLabel* LabelCodes;
+    TEdit* EditCodes;
+    TLabel* LabelPreset;
+    // "As typed", then each of GrayPresets in its order.
+    TComboBox* ComboPreset;
+    // What the preset shown suits; empty for lists of the user's own.
+    TLabel* LabelSuits;
     TButton* ButtonOk;
     TButton* ButtonCancel;
 
-    // The shades the box holds once Ok has taken them.
-    std::vector<std::uint8_t> Chosen;
+    // The level count the dialog starts from (kept when both lists are left empty), and once Ok has
+    // taken them, the settled choices: empty shades for the evenly spaced ones, empty codes for each
+    // level its own.
+    GrayChoices Chosen;
 
     void EditShadesChange();
+    void EditCodesChange();
+    void ComboPresetChange();
     void ButtonOkClick();
     void ButtonCancelClick();
 
 private:
+    // The grays the lists hold, settled; or why not, in the command line's words.
+    std::variant<GrayChoices, std::string> Typed() const;
+    // The preset item follows the lists: the preset they hold, else "As typed".
+    void ShowPreset();
     TBitmap swatches_;
+    // A preset is being written into the lists.
+    bool filling_ = false;
 };
 
-// "255,176,96,0": 2 to 8 grays 0..255, white first, each darker than the one before; or why not.
-std::optional<std::vector<std::uint8_t>> ParseScreenGrays(const std::string& text, std::string* refusal);
-// "255,176,96,0".
-std::string ScreenGraysText(const std::vector<std::uint8_t>& shades);
-
-// Shows the dialog modally, starting from current; the shades chosen, or nothing when cancelled.
-std::optional<std::vector<std::uint8_t>> AskScreenGrays(TApplication& application,
-                                                        const std::vector<std::uint8_t>& current);
+// Shows the dialog modally, starting from current (its shades shown as given); the grays chosen, or
+// nothing when cancelled.
+std::optional<GrayChoices> AskScreenGrays(TApplication& application, const GrayChoices& current);
 
 } // namespace dithora

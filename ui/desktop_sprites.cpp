@@ -11,7 +11,8 @@ namespace dithora {
 
 std::variant<BuiltSprites, std::string> BuildSprites(const std::string& picturePath,
                                                      const ExportSettings& settings, TExportTarget target,
-                                                     TAsmDialect dialect, const SheetSettings& conversion) {
+                                                     TAsmDialect dialect, const SheetSettings& conversion,
+                                                     std::span<const std::uint8_t> codes) {
     const auto cells = ParseCellSize(settings.SpriteCells);
     if (!cells) {
         return "invalid sprite size '" + settings.SpriteCells + "'";
@@ -31,8 +32,12 @@ std::variant<BuiltSprites, std::string> BuildSprites(const std::string& pictureP
 
     SpriteSheetData data;
     data.ColorCount = conversion.ColorCount;
-    data.Layout.Planes = settings.Planes.empty() ? DefaultPlanes(conversion.ColorCount, settings.Mask)
+    // A transparent code stands for the mask plane.
+    const bool maskPlane = settings.Mask && !settings.TransparentCode;
+    data.Layout.Planes = settings.Planes.empty() ? DefaultPlanes(conversion.ColorCount, maskPlane)
                                                  : ParsePlanes(settings.Planes).value_or(std::vector<int>{});
+    data.Layout.TransparentCode = settings.TransparentCode;
+    data.Layout.Codes = LayoutCodes(conversion.ColorCount, codes, settings.TransparentCode.has_value());
     data.Layout.Interleave = settings.RowInterleave ? PlaneInterleave::Row : PlaneInterleave::Plane;
     data.Layout.Polarity = settings.MaskOpaque ? MaskPolarity::Opaque : MaskPolarity::Transparent;
     data.Layout.Order = settings.Order;

@@ -4,6 +4,7 @@
 #include "core/sprite_sheet.h"
 #include "export/c_writer.h"
 #include "export/data_names.h"
+#include "export/gray_choices.h"
 #include "export/sprite_layout.h"
 #include "export/sprite_spelling.h"
 #include "file_writing/escape.h"
@@ -68,6 +69,34 @@ ExportOption SpriteTextOption(std::string name, std::string caption, std::string
             }};
 }
 
+// The transparent code's choice: item 0 the mask plane, item c + 1 code c.
+ExportOption TransparentCodeOption() {
+    ExportOption option{"ComboTransparentCode",
+                        "Transparent pixels:",
+                        OptionControl::Choice,
+                        [](const ExportSettings& settings) {
+                            return OptionValue(settings.TransparentCode ? *settings.TransparentCode + 1 : 0);
+                        },
+                        [](ExportSettings& settings, const OptionValue& value) {
+                            const int item = Flag(value);
+                            settings.TransparentCode =
+                                item > 0 && item <= MaxColorCount
+                                    ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(item - 1))
+                                    : std::nullopt;
+                        },
+                        [](const ExportSettings& settings, const ExportContext&) {
+                            return settings.Sprites() && settings.TransparentCode
+                                       ? std::vector<std::string>{"--transparent-code",
+                                                                  std::to_string(*settings.TransparentCode)}
+                                       : std::vector<std::string>{};
+                        }};
+    option.Items.push_back("In the mask plane");
+    for (int code = 0; code < MaxColorCount; ++code) {
+        option.Items.push_back("Code " + std::to_string(code) + ", no mask plane");
+    }
+    return option;
+}
+
 } // namespace
 
 const std::vector<ExportOption>& ExportOptionTable() {
@@ -103,6 +132,7 @@ const std::vector<ExportOption>& ExportOptionTable() {
                          {"--mask"}),
         SpriteFlagOption("CheckBoxMaskOpaque", "Mask bits set where opaque (sprites)",
                          &ExportSettings::MaskOpaque, {"--mask-polarity", "opaque"}),
+        TransparentCodeOption(),
         SpriteTextOption("EditPlanes", "Planes (mask,1,2):", &ExportSettings::Planes, "--planes"),
         SpriteFlagOption("CheckBoxRowInterleave", "Planes interleaved row by row (sprites)",
                          &ExportSettings::RowInterleave, {"--interleave", "row"}),
@@ -138,7 +168,8 @@ std::optional<std::string> SettingsRefusal(const ExportSettings& settings, TExpo
 }
 
 std::optional<std::string> SpriteRefusal(const ExportSettings& settings, TExportTarget target,
-                                         bool compressed, int colorCount) {
+                                         bool compressed, int colorCount,
+                                         std::span<const std::uint8_t> codes) {
     if (!settings.Sprites()) {
         return std::nullopt;
     }
@@ -160,13 +191,26 @@ std::optional<std::string> SpriteRefusal(const ExportSettings& settings, TExport
         return std::string(settings.Dedup ? "identical sprites written once" : "a tile map") +
                " needs a text or C output: a binary file of sprites has no table to share them through";
     }
+    if (settings.TransparentCode) {
+        if (!settings.Mask) {
+            return std::string("--transparent-code needs --mask");
+        }
+        if (settings.MaskOpaque) {
+            return std::string(
+                "--mask-polarity has no meaning with --transparent-code: no mask plane is written");
+        }
+        const GrayChoices grays{colorCount, true, {}, std::vector<std::uint8_t>(codes.begin(), codes.end())};
+        if (auto problem = TransparentCodeProblem(grays, *settings.TransparentCode)) {
+            return problem;
+        }
+    }
     if (!settings.Planes.empty()) {
         const auto planes = ParsePlanes(settings.Planes);
         if (!planes) {
             return "invalid planes '" + Escaped(settings.Planes) +
                    "': use mask and the layer numbers 1 to 3, each once, e.g. mask,1,2";
         }
-        if (auto problem = PlanesProblem(*planes, colorCount, settings.Mask)) {
+        if (auto problem = PlanesProblem(*planes, colorCount, settings.Mask && !settings.TransparentCode)) {
             // The reason names the command line's option; here it is the Planes box.
             constexpr std::string_view option = "--planes";
             if (problem->starts_with(option)) {
@@ -196,6 +240,9 @@ std::vector<std::string> CommandLineArguments(const DesktopExport& desktop) {
     }
     if (!desktop.Shades.empty()) {
         add({"--shades", NumberListText(desktop.Shades)});
+    }
+    if (!desktop.Codes.empty()) {
+        add({"--codes", NumberListText(desktop.Codes)});
     }
     if (desktop.Brightness != 0) {
         add({"-b", std::to_string(desktop.Brightness)});

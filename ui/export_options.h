@@ -8,11 +8,12 @@
 #include "core/placement.h"
 #include "export/export_command.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
-#include <cstdint>
 #include <vector>
 
 namespace dithora {
@@ -33,6 +34,8 @@ struct ExportSettings {
     // A mask plane from transparency; set bits where opaque instead of transparent.
     bool Mask = false;
     bool MaskOpaque = false;
+    // With the mask: transparent pixels written as this code in the layers, and no mask plane.
+    std::optional<std::uint8_t> TransparentCode;
     // The order of a sprite's planes, "mask,1,2"; empty: the layers, then the mask.
     std::string Planes;
     bool RowInterleave = false;
@@ -50,19 +53,21 @@ struct ExportContext {
     std::string Symbol;
 };
 
-enum class OptionControl { CheckBox, Edit };
+enum class OptionControl { CheckBox, Edit, Choice };
 
-// A check box's state (0 or 1) or a text box's text.
+// A check box's state (0 or 1), a text box's text or the index of a choice's item.
 using OptionValue = std::variant<int, std::string>;
 
 struct ExportOption {
     std::string Name;    // the control's name
-    std::string Caption; // the check box's text, or the text box's label
+    std::string Caption; // the check box's text, or the text box's or the choice's label
     OptionControl Control;
     std::function<OptionValue(const ExportSettings&)> Get;
     std::function<void(ExportSettings&, const OptionValue&)> Set;
     // The dithora-convert arguments that make the same choice; none at the default.
     std::function<std::vector<std::string>(const ExportSettings&, const ExportContext&)> Arguments;
+    // A choice's items, in the order of their indices.
+    std::vector<std::string> Items{};
 };
 
 // The options in the order the dialog shows them (and Tab visits them).
@@ -74,10 +79,12 @@ std::string SymbolOf(const ExportSettings& settings, TExportTarget target, const
 // Why these settings can't export the picture (a symbol that is none); nothing when they can.
 std::optional<std::string> SettingsRefusal(const ExportSettings& settings, TExportTarget target,
                                            const std::string& picturePath);
-// Why these settings can't make sprites of a picture of colorCount levels exported this way
-// (compressed: with RLE or ZX0), in the command line's reasons; nothing when they can, or make none.
+// Why these settings can't make sprites of a picture of colorCount levels written as codes (empty:
+// each level its own) and exported this way (compressed: with RLE or ZX0), in the command line's
+// reasons; nothing when they can, or make none.
 std::optional<std::string> SpriteRefusal(const ExportSettings& settings, TExportTarget target,
-                                         bool compressed, int colorCount);
+                                         bool compressed, int colorCount,
+                                         std::span<const std::uint8_t> codes);
 // The data choices the export builds with.
 DataChoices DataChoicesOf(const ExportSettings& settings, TExportTarget target,
                           const std::string& picturePath);
@@ -90,6 +97,8 @@ struct DesktopExport {
     int ColorCount = 4;
     // The screen's own shades (Screen grays...), white first; empty for the evenly spaced ones.
     std::vector<std::uint8_t> Shades;
+    // The bit code written for each level (Screen grays...); empty for each level's own index.
+    std::vector<std::uint8_t> Codes;
     TDitherMode Dither = TDitherMode::None;
     bool Inverted = false;
     // How the picture was placed on the screen (as applied to this picture).

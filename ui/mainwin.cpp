@@ -335,7 +335,7 @@ void TForm1::SaveAsCommandLine1Click() {
     auto refusal = SettingsRefusal(desktop.Settings, desktop.Choices.ExportTarget, desktop.PicturePath);
     if (!refusal) {
         refusal = SpriteRefusal(desktop.Settings, desktop.Choices.ExportTarget, desktop.Rle || desktop.Zx0,
-                                desktop.ColorCount);
+                                desktop.ColorCount, desktop.Codes);
     }
     if (refusal) {
         Application().MessageBox(*refusal, "Oops!");
@@ -388,17 +388,21 @@ void TForm1::Invert1Click() {
 
 void TForm1::ScreenGrays1Click() {
     // The box starts from the shades shown now: the screen's own, or the evenly spaced ones.
-    std::vector<std::uint8_t> shown = ScreenShades;
-    if (shown.empty()) {
+    GrayChoices shown{ColorCount, true, ScreenShades, LevelCodes};
+    const bool evenShown = ScreenShades.empty();
+    if (evenShown) {
         for (int level = 0; level < ColorCount; ++level) {
-            shown.push_back(ShadeOfLevel(level, ColorCount));
+            shown.Shades.push_back(ShadeOfLevel(level, ColorCount));
         }
     }
-    if (const auto shades = AskScreenGrays(Application(), shown)) {
-        // The level count follows the shades; the image mode of that count is ticked.
-        const std::vector<std::uint8_t> chosen = *shades;
-        ChooseImageMode(ImageModeItemOf(static_cast<int>(chosen.size())), static_cast<int>(chosen.size()));
-        ScreenShades = chosen;
+    if (const auto chosen = AskScreenGrays(Application(), shown)) {
+        // The level count follows the grays; the image mode of that count is ticked.
+        ChooseImageMode(ImageModeItemOf(chosen->Levels), chosen->Levels);
+        // The evenly spaced shades left as the box showed them stay the plain conversion of their
+        // count: Ok on an untouched box changes no pixel.
+        ScreenShades =
+            evenShown && chosen->Shades == shown.Shades ? std::vector<std::uint8_t>{} : chosen->Shades;
+        LevelCodes = chosen->Codes;
         ConvertImage();
         RepaintViews(*Form2);
     }
@@ -428,9 +432,11 @@ void TForm1::ChooseImageMode(TMenuItem* item, int colorCount) {
                             Grays5Levels1, Grays6Levels1, Grays7Levels1}) {
         mode->SetChecked(mode == item);
     }
-    // A level count chosen here shows its evenly spaced shades; Screen grays... gives others.
+    // A level count chosen here shows its evenly spaced shades and writes each level as its own
+    // code; Screen grays... gives others.
     ColorCount = colorCount;
     ScreenShades.clear();
+    LevelCodes.clear();
     ConvertImage();
     RepaintViews(*Form2);
 }

@@ -105,12 +105,12 @@ TEST_F(ExportOptionsTest, DialogControlsOrderTabsAndTheMenuItems) {
     ASSERT_NE(form.EditBox("EditSymbol"), nullptr);
     EXPECT_EQ(form.Settings, ExportSettings{});
     form.Show();
-    EXPECT_EQ(
-        FocusSequence(form),
-        (std::vector<std::string>{"CheckBoxNameData", "EditSymbol", "CheckBoxCSource", "CheckBoxLsbFirst",
-                                  "CheckBoxRowPad", "CheckBoxFinalNewline", "EditSpriteCells", "CheckBoxMask",
-                                  "CheckBoxMaskOpaque", "EditPlanes", "CheckBoxRowInterleave",
-                                  "CheckBoxDedup", "CheckBoxTileMap", "ButtonOk", "ButtonCancel"}));
+    EXPECT_EQ(FocusSequence(form),
+              (std::vector<std::string>{"CheckBoxNameData", "EditSymbol", "CheckBoxCSource",
+                                        "CheckBoxLsbFirst", "CheckBoxRowPad", "CheckBoxFinalNewline",
+                                        "EditSpriteCells", "CheckBoxMask", "CheckBoxMaskOpaque",
+                                        "ComboTransparentCode", "EditPlanes", "CheckBoxRowInterleave",
+                                        "CheckBoxDedup", "CheckBoxTileMap", "ButtonOk", "ButtonCancel"}));
     // Every control inside the client area, none over another.
     std::vector<QRect> taken;
     for (const TControl* control : form.OptionControls) {
