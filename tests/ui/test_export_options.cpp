@@ -61,22 +61,6 @@ void ChooseOptions(FakeDialogs& dialogs, const std::string& words) {
     Form1->ExportOptions1->Click();
 }
 
-// File, Export with the export dialog's own choices; path answers the save dialog.
-void ExportWith(FakeDialogs& dialogs, int target, int dialect, bool rle, const std::string& path,
-                bool zx0 = false) {
-    if (target != 1) {
-        dialogs.SaveAnswers.push_back(FileDialogResult{path, 1});
-    }
-    dialogs.ModalScripts.push_back([target, dialect, rle, zx0](TForm&) {
-        ExportForm->RadioGroupExportOptions->SetItemIndex(target);
-        ExportForm->RadioGroupAsmFormat->SetItemIndex(dialect);
-        ExportForm->RLEcompressedCheckbox->SetChecked(rle);
-        ExportForm->Zx0CompressedCheckbox->SetChecked(zx0);
-        ExportForm->Button1->Click();
-    });
-    Form1->Export1->Click();
-}
-
 // Runs a shell command line; its standard output.
 std::string RunShell(const std::string& command, const std::string& outputFile) {
     const std::string full = command + " > " + ShellQuoted(outputFile);
@@ -182,7 +166,7 @@ TEST_F(ExportOptionsTest, PictureNameThatMakesNoSymbolRefusesANamedExport) {
     CreateWindows();
     OpenPicture(WritePicture("+++.bmp", Ramp(16, 8)));
     ChooseOptions(dialogs, "c");
-    ExportWith(dialogs, 0, 0, false, PathOf("never.c"));
+    ExportWith(0, 0, false, PathOf("never.c"));
     EXPECT_TRUE(dialogs.SaveRequests.empty());
     EXPECT_FALSE(std::filesystem::exists(PathOf("never.c")));
     EXPECT_EQ(
@@ -304,7 +288,7 @@ TEST_F(ExportOptionsTest, EveryChoiceGivesTheBytesOfTheCommandLine) {
         const std::string desktopPath =
             PathOf(std::string("desktop") + (c.Extension.empty() ? ".txt" : c.Extension));
         dialogs.Clipboard.reset();
-        ExportWith(dialogs, c.Target, c.Dialect, c.Rle, desktopPath, c.Zx0);
+        ExportWith(c.Target, c.Dialect, c.Rle, desktopPath, c.Zx0);
         ASSERT_FALSE(dialogs.Messages.empty());
         ASSERT_NE(dialogs.Messages.back().Caption, "Oops!") << dialogs.Messages.back().Text;
         const std::string desktop = c.Target == 1 ? dialogs.Clipboard.value_or("") : ReadFile(desktopPath);

@@ -72,19 +72,6 @@ void ChooseSpriteOptions(FakeDialogs& dialogs, const std::string& words) {
     Form1->ExportOptions1->Click();
 }
 
-void ExportTo(FakeDialogs& dialogs, int target, int dialect, bool rle, const std::string& path) {
-    if (target != 1) {
-        dialogs.SaveAnswers.push_back(FileDialogResult{path, 1});
-    }
-    dialogs.ModalScripts.push_back([target, dialect, rle](TForm&) {
-        ExportForm->RadioGroupExportOptions->SetItemIndex(target);
-        ExportForm->RadioGroupAsmFormat->SetItemIndex(dialect);
-        ExportForm->RLEcompressedCheckbox->SetChecked(rle);
-        ExportForm->Button1->Click();
-    });
-    Form1->Export1->Click();
-}
-
 TEST_F(SpriteOptionsTest, EntriesAndTheirCaptionsInADialogThatFitsTheScreen) {
     CreateWindows();
     TExportOptionsForm& form = *ExportForm->OptionsForm;
@@ -197,7 +184,7 @@ TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
         const std::string desktopPath = PathOf("desktop" + (c.Extension.empty() ? ".txt" : c.Extension));
         dialogs.Clipboard.reset();
         dialogs.Messages.clear();
-        ExportTo(dialogs, c.Target, c.Dialect, false, desktopPath);
+        ExportWith(c.Target, c.Dialect, false, desktopPath);
         ASSERT_EQ(dialogs.Messages.size(), 1u);
         EXPECT_NE(dialogs.Messages[0].Text.find(" sprites)"), std::string::npos) << dialogs.Messages[0].Text;
         const std::string desktop = c.Target == 1 ? dialogs.Clipboard.value_or("") : ReadFile(desktopPath);
@@ -259,7 +246,7 @@ TEST_F(SpriteOptionsTest, ChoicesTheCommandLineRefusesAreRefusedWithItsReasons) 
         ChooseSpriteOptions(dialogs, c.Options);
         dialogs.Messages.clear();
         dialogs.SaveRequests.clear();
-        ExportTo(dialogs, c.Target, 0, c.Rle, PathOf("never.asm"));
+        ExportWith(c.Target, 0, c.Rle, PathOf("never.asm"));
         ASSERT_EQ(dialogs.Messages.size(), 1u);
         EXPECT_EQ(dialogs.Messages[0].Caption, "Oops!");
         EXPECT_EQ(dialogs.Messages[0].Text, c.Says);

@@ -11,6 +11,7 @@
 #include "tests/support/pictures.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/ExportWin.h"
+#include "ui/ScreenGraysWin.h"
 #include "ui/bigbox.h"
 #include "ui/export_options.h"
 #include "ui/mainwin.h"
@@ -93,6 +94,37 @@ protected:
     void OpenPicture(const std::string& path) {
         dialogs.OpenAnswers.push_back(FileDialogResult{path, 1});
         Form1->Open1->Click();
+    }
+
+    // File, Export with the export dialog's own choices (target 0 text file, 1 clipboard, 2 binary);
+    // path answers the save dialog.
+    void ExportWith(int target, int dialect, bool rle, const std::string& path, bool zx0 = false) {
+        if (target != 1) {
+            dialogs.SaveAnswers.push_back(FileDialogResult{path, 1});
+        }
+        dialogs.ModalScripts.push_back([target, dialect, rle, zx0](TForm&) {
+            ExportForm->RadioGroupExportOptions->SetItemIndex(target);
+            ExportForm->RadioGroupAsmFormat->SetItemIndex(dialect);
+            ExportForm->RLEcompressedCheckbox->SetChecked(rle);
+            ExportForm->Zx0CompressedCheckbox->SetChecked(zx0);
+            ExportForm->Button1->Click();
+        });
+        Form1->Export1->Click();
+    }
+
+    // Image, Screen grays... with the preset item chosen, or with preset 0 the lists typed, then Ok.
+    void ChooseGrays(int preset, const std::string& shades, const std::string& codes) {
+        dialogs.ModalScripts.push_back([=](TForm& shown) {
+            auto& form = dynamic_cast<TScreenGraysForm&>(shown);
+            if (preset > 0) {
+                form.ComboPreset->SetItemIndex(preset);
+            } else {
+                form.EditShades->SetText(shades);
+                form.EditCodes->SetText(codes);
+            }
+            form.ButtonOk->Click();
+        });
+        Form1->ScreenGrays1->Click();
     }
 
     FakeDialogs dialogs;
