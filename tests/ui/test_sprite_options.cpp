@@ -34,8 +34,8 @@ std::string WriteSheet(const std::string& path) {
     return path;
 }
 
-// "cells=8x8 mask opaque planes=mask,1,2 row dedup tilemap c lsb nl sym=x": the options dialog's
-// controls set so, then Ok.
+// "cells=8x8 mask opaque clear=0 planes=mask,1,2 row dedup tilemap c lsb nl sym=x": the options
+// dialog's controls set so (clear=C: transparent pixels as code C), then Ok.
 void ChooseSpriteOptions(FakeDialogs& dialogs, const std::string& words) {
     dialogs.ModalScripts.push_back([words](TForm&) {
         TExportOptionsForm& form = *ExportForm->OptionsForm;
@@ -47,6 +47,7 @@ void ChooseSpriteOptions(FakeDialogs& dialogs, const std::string& words) {
         form.EditBox("EditSymbol")->SetText("");
         form.EditBox("EditSpriteCells")->SetText("");
         form.EditBox("EditPlanes")->SetText("");
+        form.ComboBox("ComboTransparentCode")->SetItemIndex(0);
         const std::vector<std::pair<std::string, const char*>> boxes = {
             {"c", "CheckBoxCSource"},   {"lsb", "CheckBoxLsbFirst"},      {"nl", "CheckBoxFinalNewline"},
             {"mask", "CheckBoxMask"},   {"opaque", "CheckBoxMaskOpaque"}, {"row", "CheckBoxRowInterleave"},
@@ -58,6 +59,8 @@ void ChooseSpriteOptions(FakeDialogs& dialogs, const std::string& words) {
                 form.EditBox("EditSpriteCells")->SetText(word.substr(6));
             } else if (word.starts_with("planes=")) {
                 form.EditBox("EditPlanes")->SetText(word.substr(7));
+            } else if (word.starts_with("clear=")) {
+                form.ComboBox("ComboTransparentCode")->SetItemIndex(std::stoi(word.substr(6)) + 1);
             } else if (word.starts_with("sym=")) {
                 form.EditBox("EditSymbol")->SetText(word.substr(4));
             } else {
@@ -88,6 +91,14 @@ TEST_F(SpriteOptionsTest, EntriesAndTheirCaptionsInADialogThatFitsTheScreen) {
     }
     ASSERT_NE(form.EditBox("EditSpriteCells"), nullptr);
     ASSERT_NE(form.EditBox("EditPlanes"), nullptr);
+    const TComboBox* clear = form.ComboBox("ComboTransparentCode");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->Items(),
+              (std::vector<std::string>{"In the mask plane", "Code 0, no mask plane", "Code 1, no mask plane",
+                                        "Code 2, no mask plane", "Code 3, no mask plane",
+                                        "Code 4, no mask plane", "Code 5, no mask plane",
+                                        "Code 6, no mask plane", "Code 7, no mask plane"}));
+    EXPECT_EQ(clear->ItemIndex(), 0);
     EXPECT_LE(form.ClientHeight(), 600);
 }
 
@@ -102,8 +113,10 @@ struct SpriteCase {
     // The main window's brightness and dithering, which every cell is converted with.
     int Brightness = 0;
     bool FloydSteinberg = false;
-    // Typed into Screen grays..., after the image mode.
+    // Typed into Screen grays..., after the image mode; or its preset item chosen there.
     std::string Shades{};
+    std::string Codes{};
+    int Preset = 0;
 };
 
 TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
@@ -161,6 +174,43 @@ TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
          0,
          false,
          "255,200,60"},
+        {"coded transparency: 3 levels written 01, 10, 11 and transparent 00",
+         3,
+         0,
+         0,
+         "cells=8x8 mask clear=0",
+         ".asm",
+         {"-l", "3", "--codes", "1,2,3", "--symbol", "hero_sheet", "--sprite", "8x8", "--mask",
+          "--transparent-code", "0"},
+         0,
+         false,
+         "",
+         "1,2,3"},
+        {"shades and codes under a mask plane, binary, rows interleaved",
+         4,
+         2,
+         0,
+         "cells=8x8 mask row",
+         ".bin",
+         {"--shades", "255,176,96,0", "--codes", "3,2,1,0", "--sprite", "8x8", "--mask", "--interleave",
+          "row"},
+         0,
+         false,
+         "255,176,96,0",
+         "3,2,1,0"},
+        {"7-level preset, transparent code 3, planes reordered, C",
+         7,
+         0,
+         0,
+         "cells=8x8 c mask clear=3 planes=3,2,1",
+         ".c",
+         {"-l", "7", "--shades", "255,213,170,128,85,43,0", "--codes", "0,1,2,4,5,6,7", "-f", "c", "--symbol",
+          "hero_sheet", "--sprite", "8x8", "--mask", "--transparent-code", "3", "--planes", "3,2,1"},
+         0,
+         false,
+         "",
+         "",
+         2},
     };
     for (const SpriteCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -169,14 +219,9 @@ TEST_F(SpriteOptionsTest, EverySpriteChoiceGivesTheBytesOfTheCommandLine) {
          : c.Levels == 8 ? Form1->EnhancedGrayscale1
                          : Form1->StandardGrayscale1)
             ->Click();
-        if (!c.Shades.empty()) {
-            dialogs.ModalScripts.push_back([shades = c.Shades](TForm& shown) {
-                auto& form = dynamic_cast<TScreenGraysForm&>(shown);
-                form.EditShades->SetText(shades);
-                form.ButtonOk->Click();
-            });
-            Form1->ScreenGrays1->Click();
-            ASSERT_EQ(Form1->ScreenShades.size(), 3u);
+        if (!c.Shades.empty() || !c.Codes.empty() || c.Preset != 0) {
+            ChooseGrays(c.Preset, c.Shades, c.Codes);
+            ASSERT_EQ(Form1->ColorCount, c.Levels);
         }
         Form1->ScrollBarBright->SetPosition(c.Brightness);
         (c.FloydSteinberg ? Form1->FloydSteinberg1 : Form1->None1)->Click();
@@ -219,6 +264,8 @@ TEST_F(SpriteOptionsTest, ChoicesTheCommandLineRefusesAreRefusedWithItsReasons) 
         int Target;
         bool Rle;
         std::string Says;
+        // dithora-convert's arguments that it refuses with the same words, if any.
+        std::vector<std::string> CommandLine{};
     };
     const std::vector<Refused> cases = {
         {"cells=8x", 0, false, "invalid sprite size '8x': use WxH, from 1x1 to 240x128"},
@@ -240,6 +287,27 @@ TEST_F(SpriteOptionsTest, ChoicesTheCommandLineRefusesAreRefusedWithItsReasons) 
         {"cells=8x8 planes=1,1", 0, false,
          "invalid planes '1,1': use mask and the layer numbers 1 to 3, each once, e.g. mask,1,2"},
         {"cells=5x8", 0, false, "sheet.png: the sheet is 32 x 16, not a whole number of 5 x 8 sprites"},
+        {"cells=8x8 clear=2",
+         0,
+         false,
+         "--transparent-code needs --mask",
+         {"--sprite", "8x8", "--transparent-code", "2"}},
+        {"cells=8x8 mask opaque clear=3",
+         0,
+         false,
+         "--mask-polarity has no meaning with --transparent-code: no mask plane is written",
+         {"--sprite", "8x8", "--mask", "--mask-polarity", "opaque", "--transparent-code", "3"}},
+        {"cells=8x8 mask clear=0",
+         0,
+         false,
+         "--transparent-code 0 is the code of level 0 (give the levels theirs with --codes): transparent "
+         "pixels need a code of their own",
+         {"--sprite", "8x8", "--mask", "--transparent-code", "0"}},
+        {"cells=8x8 mask clear=4",
+         0,
+         false,
+         "--transparent-code 4 does not fit the 2 layers of 4 levels (0 to 3)",
+         {"--sprite", "8x8", "--mask", "--transparent-code", "4"}},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.Options);
@@ -251,6 +319,13 @@ TEST_F(SpriteOptionsTest, ChoicesTheCommandLineRefusesAreRefusedWithItsReasons) 
         EXPECT_EQ(dialogs.Messages[0].Caption, "Oops!");
         EXPECT_EQ(dialogs.Messages[0].Text, c.Says);
         EXPECT_FALSE(std::filesystem::exists(PathOf("never.asm")));
+        if (!c.CommandLine.empty()) {
+            std::vector<std::string> arguments = c.CommandLine;
+            arguments.insert(arguments.end(), {"-o", PathOf("never.asm"), PathOf("sheet.png")});
+            const ShellResult run = RunInShell(ConvertCommand(arguments) + " 2>&1");
+            EXPECT_FALSE(run.Ok);
+            EXPECT_NE(run.Output.find(c.Says), std::string::npos) << run.Output;
+        }
     }
 }
 
