@@ -73,6 +73,28 @@ TEST_F(ScreenGraysTest, TypedShadesShowAsSwatchesAndTheConversionTakesThem) {
     }
 }
 
+TEST_F(ScreenGraysTest, ControlsInTabOrderInsideTheDialogNoneOverAnother) {
+    CreateWindows();
+    TScreenGraysForm form(*app);
+    // The longest text the preset's line shows fits beside the others.
+    form.ComboPreset->SetItemIndex(3);
+    form.Show();
+    EXPECT_EQ(FocusSequence(form), (std::vector<std::string>{"EditShades", "EditCodes", "ComboPreset",
+                                                             "ButtonOk", "ButtonCancel"}));
+    std::vector<std::pair<std::string, QRect>> taken;
+    for (const TControl* control : std::initializer_list<const TControl*>{
+             form.LabelShades, form.EditShades, form.ImageSwatches, form.LabelCodes, form.EditCodes,
+             form.LabelPreset, form.ComboPreset, form.LabelSuits, form.ButtonOk, form.ButtonCancel}) {
+        const QRect rect = control->Widget()->geometry();
+        EXPECT_TRUE(QRect(0, 0, form.ClientWidth(), form.ClientHeight()).contains(rect)) << control->Name;
+        for (const auto& [name, other] : taken) {
+            EXPECT_FALSE(rect.intersects(other)) << control->Name << " over " << name;
+        }
+        taken.emplace_back(control->Name, rect);
+    }
+    form.Close();
+}
+
 TEST_F(ScreenGraysTest, APresetFillsTheListsAndTheItemFollowsWhatIsTyped) {
     CreateWindows();
     dialogs.ModalScripts.push_back([](TForm& shown) {
