@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the desktop program's screenshot build (dithora-screenshots) under a virtual X display (Xvfb),
 # lets it walk through its windows
-# (main window, image-mode menu, preview window at 2x and 4x, export dialog, export options, screen menu,
-# place dialog, open dialog) and saves a PNG of each in docs/screenshots/.
+# (main window, image-mode menu, preview window at 2x and 4x, export dialog, export options, screen grays,
+# screen menu, place dialog, open dialog) and saves a PNG of each in docs/screenshots/.
 # Usage: scripts/screenshots.sh [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +17,7 @@ if ! command -v xvfb-run >/dev/null; then
     exit 1
 fi
 mkdir -p "$out"
-shots="main preview preview-4x export export-options screen-menu place open image-mode-menu"
+shots="main preview preview-4x export export-options screen-grays screen-menu place open image-mode-menu"
 for shot in $shots; do
     rm -f "$out/$shot.png"
 done

@@ -69,6 +69,11 @@ void ScheduleScreenshotTour(TApplication& application, const std::string& folder
             Form1->ExportOptions1Click();
         },
         [&application, folder] {
+            application.Post([folder] { CaptureAndCloseModalWindow(folder + "/screen-grays.png"); },
+                             SettleMs);
+            Form1->ScreenGrays1Click();
+        },
+        [&application, folder] {
             // On the 96 x 64 screen the frame shows the part of the start-up picture taken.
             Form1->Screen96x641->Click();
             SaveSubmenuScreenshot(*Form1->Screen1, folder + "/screen-menu.png");
