@@ -143,6 +143,25 @@ TEST_F(PlatformTest, EventsFireOnEveryChangeFromCodeAndNotWithoutOne) {
     EXPECT_EQ(group->ItemIndex(), -1);
 }
 
+TEST_F(PlatformTest, DropDownListFiresOnEveryChangeButNotWhenItsItemsAreSet) {
+    TForm form(*app);
+    auto* choice = new TComboBox(&form);
+    int choiceChanges = 0;
+    choice->OnChange = [&] { ++choiceChanges; };
+    choice->SetItems({"a", "b", "c"});
+    EXPECT_EQ(choice->ItemIndex(), 0);
+    EXPECT_EQ(choiceChanges, 0);
+    for (int index : {1, 1, 2, 0}) {
+        choice->SetItemIndex(index);
+    }
+    EXPECT_EQ(choiceChanges, 3);
+    choice->SetBounds(0, 30, 80, 22);
+    choice->Widget()->setFocus();
+    QTest::keyClick(choice->Widget(), Qt::Key_Down);
+    EXPECT_EQ(choice->ItemIndex(), 1);
+    EXPECT_EQ(choiceChanges, 4);
+}
+
 // A paint of part of an image control writes that part of the window and nothing else: after the
 // picture changes, each paint due over a rectangle leaves the new pixels inside it and the old ones
 // around it, whatever the rectangle's place (edges, a single pixel, the whole).
