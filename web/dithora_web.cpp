@@ -623,13 +623,7 @@ int dithora_export_sprites(DithoraSession* session, int form, int dialect, const
             throw std::invalid_argument(*problem);
         }
         data.Layout.TransparentCode = clear;
-        if (clear || !s.Grays.Codes.empty()) {
-            for (int level = 0; level < levels; ++level) {
-                data.Layout.Codes.push_back(s.Grays.Codes.empty()
-                                                ? static_cast<std::uint8_t>(level)
-                                                : s.Grays.Codes[static_cast<std::size_t>(level)]);
-            }
-        }
+        data.Layout.Codes = dithora::LayoutCodes(levels, s.Grays.Codes, clear.has_value());
         data.Layout.Interleave =
             rowInterleave != 0 ? dithora::PlaneInterleave::Row : dithora::PlaneInterleave::Plane;
         data.Layout.Polarity =
