@@ -81,18 +81,35 @@ SheetSettings SettingsFor(const Options& options, int cellWidth, int cellHeight)
     return settings;
 }
 
-// The sheet of one input, converted as it is read; the reason when its size can't be cut.
-std::variant<ConvertedSheet, std::string> ReadSheet(const Options& options, const std::string& input) {
+// The sheet of one input, converted as it is read, each cell packed into data's layout as soon as
+// its rows are in, and appended to data; the reason when its size can't be cut. Unless keepCells
+// (for the preview), a cell's pixels are let go once packed: only a row of cells is held at a time.
+std::variant<ConvertedSheet, std::string> ReadSheet(const Options& options, const std::string& input,
+                                                    SpriteSheetData& data, bool keepCells) {
     const SpriteOptions& sprite = options.Sprites;
+    std::vector<std::vector<std::uint8_t>> sprites;
     TSheetRows rows(SettingsFor(options, sprite.CellWidth, sprite.CellHeight), sprite.Mask,
-                    sprite.TransparentColour);
+                    sprite.TransparentColour, [&](std::size_t n, SheetCell& cell) {
+                        if (n >= sprites.size()) {
+                            sprites.resize(n + 1);
+                        }
+                        sprites[n] = PackSprite(cell.Levels, cell.Transparent, sprite.CellWidth,
+                                                sprite.CellHeight, data.Layout);
+                        if (!keepCells) {
+                            // Moved from, a vector gives its bytes back (assigning {} would keep them).
+                            cell.Levels = std::vector<std::uint8_t>();
+                            cell.Transparent = std::vector<std::uint8_t>();
+                        }
+                    });
     try {
         if (input == "-") {
             ReadPictureRowsFromBytes(ReadWholeStream(stdin), KeptSide, KeptSide, rows);
         } else {
             ReadPictureRows(input, KeptSide, KeptSide, rows);
         }
-        return rows.Finish();
+        ConvertedSheet sheet = rows.Finish();
+        AppendPackedSheet(data, sheet, std::move(sprites));
+        return sheet;
     } catch (const ESheetRefused& refused) {
         return std::string(refused.what());
     }
@@ -137,23 +154,19 @@ SpriteJobResult ConvertSpriteSheet(const Options& options, std::span<const std::
         result.ProblemInput = input;
         result.UsageProblem = true;
     };
-    const auto add = [&](const ConvertedSheet& converted, const std::string& input) {
-        if (data.Sprites.empty()) {
-            firstInput = input;
-        }
-        AppendSheet(data, converted);
+    const auto shown = [&](const ConvertedSheet& converted) {
         if (preview) {
             pictures.push_back(SheetPicture(converted));
         }
     };
     for (const std::string& input : inputs) {
         if (!sprite.Frames) {
-            auto sheet = ReadSheet(options, input);
+            auto sheet = ReadSheet(options, input, data, preview.has_value());
             if (auto* problem = std::get_if<std::string>(&sheet)) {
                 refuse(std::move(*problem), input);
                 return result;
             }
-            add(std::get<ConvertedSheet>(sheet), input);
+            shown(std::get<ConvertedSheet>(sheet));
             continue;
         }
         for (const PictureFrame& frame : LoadFrames(input)) {
@@ -172,9 +185,14 @@ SpriteJobResult ConvertSpriteSheet(const Options& options, std::span<const std::
                        input);
                 return result;
             }
+            if (data.Sprites.empty()) {
+                firstInput = input;
+            }
             const SheetTransparency transparency{sprite.Mask, frame.Alpha, sprite.TransparentColour};
-            add(ConvertSheet(frame.Picture, transparency, SettingsFor(options, cellWidth, cellHeight)),
-                input);
+            const ConvertedSheet converted =
+                ConvertSheet(frame.Picture, transparency, SettingsFor(options, cellWidth, cellHeight));
+            AppendSheet(data, converted);
+            shown(converted);
         }
     }
     result.Data = Written(data, options, format);

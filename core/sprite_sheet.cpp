@@ -45,13 +45,14 @@ std::optional<std::string> SheetProblem(int sheetWidth, int sheetHeight, int cel
     return std::nullopt;
 }
 
-TSheetRows::TSheetRows(const SheetSettings& settings, bool masked, std::optional<std::uint32_t> colour)
+TSheetRows::TSheetRows(const SheetSettings& settings, bool masked, std::optional<std::uint32_t> colour,
+                       CellDone cellDone)
     : settings_(settings), choices_{ShadesOf(settings), settings.DitherMode, settings.Inverted,
                                     settings.Brightness, settings.Contrast},
-      masked_(masked), colour_(colour) {
+      masked_(masked), colour_(colour), cellDone_(std::move(cellDone)) {
     // A cell's levels are those of the cell converted on its own. Without dithering a pixel's level
     // depends on it alone, so it is worked out as its row arrives; dithered, its gray is kept and
-    // each cell dithered once the sheet is in.
+    // the cell dithered once its rows are in.
     valueOf_ = choices_.Mode == TDitherMode::None ? PlainLevelOfSums(choices_)
                                                   : GrayOfSums(choices_.Brightness, choices_.Contrast);
 }
@@ -70,22 +71,35 @@ void TSheetRows::Begin(int width, int height) {
     sheet_.ScreenShades = settings_.ScreenShades;
     sheet_.Masked = masked_;
     const int count = sheet_.Columns * sheet_.Rows;
-    const std::size_t cellPixels =
-        static_cast<std::size_t>(settings_.CellWidth) * static_cast<std::size_t>(settings_.CellHeight);
     sheet_.Cells.resize(static_cast<std::size_t>(count));
     cellAt_.resize(static_cast<std::size_t>(count));
     for (int n = 0; n < count; ++n) {
         SheetCell& cell = sheet_.Cells[static_cast<std::size_t>(n)];
         cell.Column = settings_.Order == SpriteOrder::Rows ? n % sheet_.Columns : n / sheet_.Rows;
         cell.Row = settings_.Order == SpriteOrder::Rows ? n / sheet_.Columns : n % sheet_.Rows;
-        cell.Levels.resize(cellPixels);
-        if (masked_) {
-            cell.Transparent.resize(cellPixels);
-        }
         cellAt_[static_cast<std::size_t>(cell.Row * sheet_.Columns + cell.Column)] =
             static_cast<std::size_t>(n);
     }
     given_.assign(static_cast<std::size_t>(height), false);
+    rowsIn_.assign(static_cast<std::size_t>(sheet_.Rows), 0);
+}
+
+void TSheetRows::RowOfCellsDone(std::size_t r) {
+    const std::size_t* cellAt = cellAt_.data() + r * static_cast<std::size_t>(sheet_.Columns);
+    for (int column = 0; column < sheet_.Columns; ++column) {
+        SheetCell& cell = sheet_.Cells[cellAt[column]];
+        if (choices_.Mode != TDitherMode::None) {
+            const std::vector<std::uint8_t> grays = cell.Levels;
+            LevelsOfGrays(grays, settings_.CellWidth, settings_.CellHeight, choices_, cell.Levels);
+            // Transparent pixels are 0 (white) in every layer; undithered they are 0 already.
+            for (std::size_t i = 0; i < cell.Transparent.size(); ++i) {
+                cell.Levels[i] = cell.Transparent[i] != 0 ? 0 : cell.Levels[i];
+            }
+        }
+        if (cellDone_) {
+            cellDone_(cellAt[column], cell);
+        }
+    }
 }
 
 bool TSheetRows::IsColour(const std::uint8_t* bgr) const {
@@ -94,10 +108,23 @@ bool TSheetRows::IsColour(const std::uint8_t* bgr) const {
 }
 
 template <class ShownAt> void TSheetRows::Take(int y, ShownAt shownAt) {
-    if (y < 0 || y >= height_) {
-        throw std::logic_error("TSheetRows: a row outside the sheet");
+    if (y < 0 || y >= height_ || given_[static_cast<std::size_t>(y)]) {
+        throw std::logic_error("TSheetRows: a row outside the sheet, or given twice");
     }
     given_[static_cast<std::size_t>(y)] = true;
+    const auto r = static_cast<std::size_t>(y / settings_.CellHeight);
+    if (rowsIn_[r] == 0) {
+        // The row of cells' first row: its cells take their pixels now.
+        const std::size_t cellPixels =
+            static_cast<std::size_t>(settings_.CellWidth) * static_cast<std::size_t>(settings_.CellHeight);
+        for (std::size_t column = 0; column < static_cast<std::size_t>(sheet_.Columns); ++column) {
+            SheetCell& cell = sheet_.Cells[cellAt_[r * static_cast<std::size_t>(sheet_.Columns) + column]];
+            cell.Levels.resize(cellPixels);
+            if (masked_) {
+                cell.Transparent.resize(cellPixels);
+            }
+        }
+    }
     // Without dithering a transparent pixel's level is 0 at once; a gray is dithered first. The
     // three kinds of sheet each get a loop of their own, with no test of the kind a pixel.
     if (!masked_) {
@@ -106,6 +133,9 @@ template <class ShownAt> void TSheetRows::Take(int y, ShownAt shownAt) {
         TakeInto<true, true>(y, shownAt);
     } else {
         TakeInto<true, false>(y, shownAt);
+    }
+    if (++rowsIn_[r] == settings_.CellHeight) {
+        RowOfCellsDone(r);
     }
 }
 
@@ -181,17 +211,6 @@ ConvertedSheet TSheetRows::Finish() {
     for (int y = 0; y < height_; ++y) {
         if (!given_[static_cast<std::size_t>(y)]) {
             Row(y, black.data(), anyAlpha_ ? none.data() : nullptr);
-        }
-    }
-    if (choices_.Mode != TDitherMode::None) {
-        std::vector<std::uint8_t> grays;
-        for (SheetCell& cell : sheet_.Cells) {
-            grays = cell.Levels;
-            LevelsOfGrays(grays, settings_.CellWidth, settings_.CellHeight, choices_, cell.Levels);
-            // Transparent pixels are 0 (white) in every layer; undithered they are 0 already.
-            for (std::size_t i = 0; i < cell.Transparent.size(); ++i) {
-                cell.Levels[i] = cell.Transparent[i] != 0 ? 0 : cell.Levels[i];
-            }
         }
     }
     width_ = 0;

@@ -10,6 +10,7 @@
 #include "pictures/picture_rows.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -87,7 +88,13 @@ public:
 // as 0 x 0 by Finish.
 class TSheetRows final : public PictureRowSink {
 public:
-    TSheetRows(const SheetSettings& settings, bool masked, std::optional<std::uint32_t> colour);
+    // Given a cell's index in the sheet's order once its rows are all in and its levels final. A
+    // cell it empties (its levels used up) stays empty in the sheet Finish gives: so a cell's pixels
+    // need be held only until their row of cells is read.
+    using CellDone = std::function<void(std::size_t n, SheetCell& cell)>;
+
+    TSheetRows(const SheetSettings& settings, bool masked, std::optional<std::uint32_t> colour,
+               CellDone cellDone = {});
     void Begin(int width, int height) override;
     bool WantsAlpha() const override { return masked_; }
     void Row(int y, const std::uint8_t* bgr, const std::uint8_t* alpha) override;
@@ -107,6 +114,8 @@ private:
     template <bool Masked, bool ZeroClear, class ShownAt> void TakeInto(int y, ShownAt shownAt);
     // Whether a pixel shown over white is the transparent colour (there is one).
     bool IsColour(const std::uint8_t* bgr) const;
+    // The cells of row r of cells, final: dithered if need be, then handed on.
+    void RowOfCellsDone(std::size_t r);
 
     SheetSettings settings_;
     TLevelChoices choices_;
@@ -116,11 +125,14 @@ private:
     TSumTable valueOf_{};
     int width_ = 0;
     int height_ = 0;
-    // The cells, in the sheet's order, each pixel's value (dithered, the gray until Finish) written
-    // into them as its row arrives.
+    CellDone cellDone_;
+    // The cells, in the sheet's order, each pixel's value (dithered, the gray until its row of
+    // cells is in) written into them as its row arrives. A row of cells has its pixels from its
+    // first row on.
     ConvertedSheet sheet_;
     std::vector<std::size_t> cellAt_; // the cell at each place, rows of cells first
     std::vector<bool> given_;         // the rows that came
+    std::vector<int> rowsIn_;         // of each row of cells
     bool anyAlpha_ = false;
 };
 

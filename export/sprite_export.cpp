@@ -166,18 +166,32 @@ void AppendCBytes(std::string& out, std::span<const std::uint8_t> bytes, std::si
 
 } // namespace
 
-
 void AppendSheet(SpriteSheetData& data, const ConvertedSheet& sheet) {
+    std::vector<std::vector<std::uint8_t>> sprites;
+    sprites.reserve(sheet.Cells.size());
+    for (const SheetCell& cell : sheet.Cells) {
+        sprites.push_back(
+            PackSprite(cell.Levels, cell.Transparent, sheet.CellWidth, sheet.CellHeight, data.Layout));
+    }
+    AppendPackedSheet(data, sheet, std::move(sprites));
+}
+
+void AppendPackedSheet(SpriteSheetData& data, const ConvertedSheet& sheet,
+                       std::vector<std::vector<std::uint8_t>>&& sprites) {
+    if (sprites.size() != sheet.Cells.size()) {
+        throw std::logic_error("AppendPackedSheet: a sprite a cell");
+    }
     data.Width = sheet.CellWidth;
     data.Height = sheet.CellHeight;
     data.ColorCount = sheet.ColorCount;
     data.MapWidth = sheet.Columns;
     data.MapHeight = sheet.Rows;
-    data.Sprites.reserve(data.Sprites.size() + sheet.Cells.size());
-    for (const SheetCell& cell : sheet.Cells) {
-        data.Sprites.push_back(
-            PackSprite(cell.Levels, cell.Transparent, data.Width, data.Height, data.Layout));
+    if (data.Sprites.empty()) {
+        data.Sprites = std::move(sprites);
+        return;
     }
+    data.Sprites.insert(data.Sprites.end(), std::make_move_iterator(sprites.begin()),
+                        std::make_move_iterator(sprites.end()));
 }
 
 SpriteGroups GroupSprites(const std::vector<std::vector<std::uint8_t>>& sprites, SpriteGrouping grouping) {

@@ -64,6 +64,10 @@ struct SpriteSheetData {
 // Appends the sheet's cells, packed in data.Layout, in the sheet's order, and takes over its sprite
 // size, levels and map size.
 void AppendSheet(SpriteSheetData& data, const ConvertedSheet& sheet);
+// The same for a sheet whose cells were packed as they were converted (TSheetRows' CellDone):
+// sprites holds each cell's PackSprite in data.Layout, in the sheet's order.
+void AppendPackedSheet(SpriteSheetData& data, const ConvertedSheet& sheet,
+                       std::vector<std::vector<std::uint8_t>>&& sprites);
 
 // What is written: the sprites' cell indices in the order written, each table entry's index into
 // Written, and for a tile map each cell's tile (an index into Written).

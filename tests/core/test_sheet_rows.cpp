@@ -157,6 +157,37 @@ TEST(SheetRows, ASheetReadRowByRowIsTheSheetLoadedWhole) {
     }
 }
 
+TEST(SheetRows, EachCellIsHandedOnOnceItsRowsAreIn) {
+    const test::ScratchFolder dir;
+    const std::string path = dir.PathOf("interlaced.gif");
+    WriteGif(path); // its rows come out of order
+    for (const TDitherMode mode : {TDitherMode::None, TDitherMode::FloydSteinberg}) {
+        for (const SpriteOrder order : {SpriteOrder::Rows, SpriteOrder::Columns}) {
+            const SheetSettings settings{8, 8, order, 4, mode};
+            TSheetRows whole(settings, true, std::nullopt);
+            ReadPictureRows(path, 100, 100, whole);
+            const ConvertedSheet expected = whole.Finish();
+            std::vector<std::optional<SheetCell>> handed(expected.Cells.size());
+            TSheetRows rows(settings, true, std::nullopt, [&](std::size_t n, SheetCell& cell) {
+                ASSERT_LT(n, handed.size());
+                EXPECT_FALSE(handed[n]) << "cell " << n << " twice";
+                handed[n] = cell;
+                cell.Levels = std::vector<std::uint8_t>();
+                cell.Transparent = std::vector<std::uint8_t>();
+            });
+            ReadPictureRows(path, 100, 100, rows);
+            const ConvertedSheet got = rows.Finish();
+            for (std::size_t n = 0; n < expected.Cells.size(); ++n) {
+                ASSERT_TRUE(handed[n]) << "cell " << n;
+                EXPECT_EQ(handed[n]->Levels, expected.Cells[n].Levels) << "cell " << n;
+                EXPECT_EQ(handed[n]->Transparent, expected.Cells[n].Transparent) << "cell " << n;
+                // Emptied when handed on, it stays empty.
+                EXPECT_TRUE(got.Cells[n].Levels.empty()) << "cell " << n;
+            }
+        }
+    }
+}
+
 TEST(SheetRows, RowsADamagedFileNeverGivesAreBlack) {
     // A 4 x 3 run-length BMP whose data ends (end of bitmap) after the bottom row's two pixels: the
     // decoder hands over fewer rows than the picture has.
