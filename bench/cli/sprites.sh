@@ -3,11 +3,15 @@
 #
 #   dithora-convert -q --sprite 16x16 --mask --dedup -l 4 -o out.asm PICTURE
 #
-# on a 512 x 512 RGBA PNG (1024 sprites of 16 x 16, discs on transparent corners, a quarter of them
-# repeats) and on a 240 x 128 RGBA PNG of the same kind (120 sprites). Runs alternate, the figure is the
-# median of the ratios of wall times (sheet / screenful) over the rounds; the goal is at most 2. Both
-# runs end by syncing their output to the disk, which a busy disk makes the larger part of the wall
-# time, so the processor time (user and system, the mean of the rounds) is printed beside it.
+# on a 512 x 512 PNG (1024 sprites of 16 x 16, discs on transparent corners, a quarter of them
+# repeats) and on a 240 x 128 PNG of the same kind (120 sprites), for three kinds of sheet:
+#   gradient  RGBA, each disc a gradient of all grays (the most the PNG decoder has to inflate);
+#   grays     RGBA, each disc drawn in the screen's 4 grays, as sheets for these screens are drawn;
+#   indexed   the same drawing as a 4-colour palette PNG, clear through its tRNS entry.
+# Runs alternate (each kind's sheet, then its screenful); a figure is the median of the ratios of
+# wall times (sheet / screenful) over the rounds; the goal is at most 2. Both runs end by syncing
+# their output to the disk, which a busy disk makes the larger part of the wall time, so the
+# processor time (user and system, the mean of the rounds) is printed beside it.
 #
 # Usage: bench/cli/sprites.sh [build folder] [rounds]   (default build, rounds 31)
 set -euo pipefail
@@ -27,27 +31,47 @@ import resource, statistics, struct, subprocess, sys, time, zlib
 
 program, rounds = sys.argv[1], int(sys.argv[2])
 
-def sheet(path, width, height):
+GRAYS = (255, 170, 85, 0)
+
+def pixel(kind, x, y):
+    """(gray, opaque) of a sheet's pixel; for the drawn kinds the gray is an index into GRAYS."""
+    cell = (x // 16) + (y // 16) * 97
+    cell = cell % 13 if cell % 4 == 0 else cell  # a quarter of the cells repeat
+    cx, cy = x % 16 - 8, y % 16 - 8
+    opaque = cx * cx + cy * cy < 48
+    if kind == "gradient":
+        return (x % 16 * 13 + y % 16 * 7 + cell * 29) % 256, opaque
+    # Drawn: rings of the 4 grays about a centre that moves from cell to cell.
+    ring = ((cx - cell % 3) ** 2 + (cy - cell % 5) ** 2) // 9
+    return (ring + cell) % 4, opaque
+
+def write_png(path, kind, width, height):
     rows = []
     for y in range(height):
         row = bytearray([0])
         for x in range(width):
-            cell = (x // 16) + (y // 16) * 97
-            cell = cell % 13 if cell % 4 == 0 else cell  # a quarter of the cells repeat
-            cx, cy = x % 16 - 8, y % 16 - 8
-            gray = (x % 16 * 13 + y % 16 * 7 + cell * 29) % 256
-            alpha = 255 if cx * cx + cy * cy < 48 else 0
-            row += bytes((gray, gray, gray, alpha))
+            gray, opaque = pixel(kind, x, y)
+            if kind == "indexed":
+                row.append(gray + 1 if opaque else 0)
+            else:
+                value = gray if kind == "gradient" else GRAYS[gray]
+                row += bytes((value, value, value, 255 if opaque else 0))
         rows.append(bytes(row))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    def chunk(name, data):
+        return struct.pack(">I", len(data)) + name + data + struct.pack(">I", zlib.crc32(name + data))
+    colour = 3 if kind == "indexed" else 6
+    chunks = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0))
+    if kind == "indexed":
+        chunks += chunk(b"PLTE", bytes([0, 0, 0]) + b"".join(bytes((g, g, g)) for g in GRAYS))
+        chunks += chunk(b"tRNS", bytes([0]))
+    chunks += chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b"")
     with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 6))
-                  + chunk(b"IEND", b""))
+        out.write(b"\x89PNG\r\n\x1a\n" + chunks)
 
-sheet("sheet.png", 512, 512)
-sheet("screen.png", 240, 128)
+KINDS = ("gradient", "grays", "indexed")
+for kind in KINDS:
+    write_png(f"{kind}-sheet.png", kind, 512, 512)
+    write_png(f"{kind}-screen.png", kind, 240, 128)
 
 def command(picture):
     return [program, "-q", "--sprite", "16x16", "--mask", "--dedup", "-l", "4", "-o", "out.asm", picture]
@@ -63,23 +87,28 @@ def wall(picture):
     subprocess.run(command(picture), check=True)
     return time.perf_counter() - start, children_cpu() - cpu
 
-for picture in ("sheet.png", "screen.png"):  # warm the page cache and the loader
-    wall(picture)
-ratios, sheets, screens, sheet_cpu, screen_cpu = [], [], [], [], []
+for kind in KINDS:  # warm the page cache and the loader
+    wall(f"{kind}-sheet.png")
+    wall(f"{kind}-screen.png")
+times = {kind: {"sheet": [], "screen": [], "sheet cpu": [], "screen cpu": [], "ratio": []} for kind in KINDS}
 for _ in range(rounds):
-    a, a_cpu = wall("sheet.png")
-    b, b_cpu = wall("screen.png")
-    sheets.append(a)
-    screens.append(b)
-    sheet_cpu.append(a_cpu)
-    screen_cpu.append(b_cpu)
-    ratios.append(a / b)
-quartiles = statistics.quantiles(ratios, n=4)
-print(f"512 x 512 sheet, 1024 sprites: median {statistics.median(sheets) * 1e3:.2f} ms wall, "
-      f"{statistics.mean(sheet_cpu) * 1e3:.2f} ms processor")
-print(f"240 x 128 screenful, 120 sprites: median {statistics.median(screens) * 1e3:.2f} ms wall, "
-      f"{statistics.mean(screen_cpu) * 1e3:.2f} ms processor")
-print(f"ratio sheet / screenful: median {statistics.median(ratios):.2f} (quartiles {quartiles[0]:.2f} .. "
-      f"{quartiles[2]:.2f}), goal at most 2; processor time {statistics.mean(sheet_cpu) / statistics.mean(screen_cpu):.2f}; "
-      f"{rounds} rounds")
+    for kind in KINDS:
+        t = times[kind]
+        a, a_cpu = wall(f"{kind}-sheet.png")
+        b, b_cpu = wall(f"{kind}-screen.png")
+        t["sheet"].append(a)
+        t["screen"].append(b)
+        t["sheet cpu"].append(a_cpu)
+        t["screen cpu"].append(b_cpu)
+        t["ratio"].append(a / b)
+for kind in KINDS:
+    t = times[kind]
+    quartiles = statistics.quantiles(t["ratio"], n=4)
+    print(f"{kind}: 512 x 512 sheet median {statistics.median(t['sheet']) * 1e3:.2f} ms wall, "
+          f"{statistics.mean(t['sheet cpu']) * 1e3:.2f} ms processor; 240 x 128 screenful "
+          f"{statistics.median(t['screen']) * 1e3:.2f} ms wall, {statistics.mean(t['screen cpu']) * 1e3:.2f} ms "
+          f"processor")
+    print(f"{kind}: ratio sheet / screenful median {statistics.median(t['ratio']):.2f} (quartiles "
+          f"{quartiles[0]:.2f} .. {quartiles[2]:.2f}), goal at most 2; processor time "
+          f"{statistics.mean(t['sheet cpu']) / statistics.mean(t['screen cpu']):.2f}; {rounds} rounds")
 PY
