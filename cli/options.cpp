@@ -986,7 +986,7 @@ Paths are taken as the system takes them: "link/.." is the folder above the link
       --mask-polarity transparent|opaque   opaque writes the mask's complement
       --transparent RRGGBB   this colour is transparent too (pictures without alpha)
       --transparent-code C   with --mask: no mask plane; transparent pixels get code C in the
-                           layers, the levels their --codes (sprites take --codes only with it):
+                           layers, the levels their --codes:
                            --levels 3 --codes 1,2,3 --transparent-code 0 writes 00 transparent
       --planes LIST      the order of a sprite's planes, e.g. mask,1,2 (default: layers, then mask)
       --interleave plane|row   plane: each plane's rows a block, labelled NAME_0_layer1: ...
