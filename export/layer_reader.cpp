@@ -83,16 +83,21 @@ std::optional<Equate> ParseEquate(std::string_view line, std::string_view symbol
 
 } // namespace
 
+std::string_view NextTextLine(std::string_view& text) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
 std::optional<std::vector<std::vector<std::uint8_t>>>
 ParseAsmLayers(std::string_view text, std::string_view symbol, std::vector<Equate>* equates) {
     std::vector<std::vector<std::uint8_t>> layers;
     while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+        const std::string_view line = NextTextLine(text);
         if (line.empty() || line.starts_with(texts::CommentMark)) {
             continue;
         }

@@ -18,6 +18,9 @@
 
 namespace dithora {
 
+// The next line of text without its "\n" or "\r\n"; text moves past it.
+std::string_view NextTextLine(std::string_view& text);
+
 // The bytes of each layer of assembler text (file or clipboard form, either dialect): every "$hh" of
 // the data lines, split at the "LayerN:" labels. Nothing if a line is neither a label, a data line,
 // a comment nor empty, or a byte is not two hex digits.

@@ -1,5 +1,7 @@
 #include "export/sprite_reader.h"
 
+#include "export/layer_reader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -134,12 +136,7 @@ std::optional<ReadSprites> ParseSpriteAsm(std::string_view text, std::string_vie
     TextParts parts;
     std::string block; // the last label that is not a plane's
     while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+        const std::string_view line = NextTextLine(text);
         if (line.empty() || line.starts_with(";")) {
             continue;
         }

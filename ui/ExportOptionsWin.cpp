@@ -3,6 +3,7 @@
 #include "export/data_names.h"
 #include "file_writing/escape.h"
 #include "ui/mainwin.h"
+#include "ui/own_dialog.h"
 
 #include <filesystem>
 
@@ -16,15 +17,7 @@ constexpr int ControlWidth = 284;
 } // namespace
 
 TExportOptionsForm::TExportOptionsForm(TApplication& application) : TForm(application) {
-    Name = "ExportOptionsForm";
-    SetCaption("Export Options");
-    SetBorderStyle(TFormBorderStyle::bsSingle);
-    SetFormStyle(TFormStyle::fsStayOnTop);
-    SetPosition(TPosition::poDesigned);
-    SetIcon("export.xpm");
-    SetFont(TFont{"MS Sans Serif", -11, false});
-    SetLeft(340);
-    SetTop(260);
+    FrameOwnDialog(*this, "ExportOptionsForm", "Export Options", "export.xpm", 340, 260);
 
     int top = Margin;
     int tab = 0;
@@ -71,8 +64,7 @@ TExportOptionsForm::TExportOptionsForm(TApplication& application) : TForm(applic
     ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
 }
 
-template <typename Control>
-Control* TExportOptionsForm::Find(const std::string& name) const {
+template <typename Control> Control* TExportOptionsForm::Find(const std::string& name) const {
     for (TControl* control : OptionControls) {
         if (control->Name == name) {
             return dynamic_cast<Control*>(control);

@@ -2,6 +2,7 @@
 
 #include "core/conversion_state.h"
 #include "ui/load_failure.h"
+#include "ui/own_dialog.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,15 +18,7 @@ constexpr int CornerReach = 5;
 } // namespace
 
 TPlaceForm::TPlaceForm(TApplication& application) : TForm(application) {
-    Name = "PlaceForm";
-    SetCaption("Place Picture");
-    SetBorderStyle(TFormBorderStyle::bsSingle);
-    SetFormStyle(TFormStyle::fsStayOnTop);
-    SetPosition(TPosition::poDesigned);
-    SetIcon("dithora.xpm");
-    SetFont(TFont{"MS Sans Serif", -11, false});
-    SetLeft(200);
-    SetTop(200);
+    FrameOwnDialog(*this, "PlaceForm", "Place Picture", "dithora.xpm", 200, 200);
 
     PictureView = new TFrameView(this);
     PictureView->Name = "PictureView";

@@ -2,6 +2,7 @@
 
 #include "core/gray_presets.h"
 #include "core/shade.h"
+#include "ui/own_dialog.h"
 
 #include <algorithm>
 #include <ranges>
@@ -36,15 +37,7 @@ bool SameList(std::span<const std::uint8_t> a, const std::vector<std::uint8_t>& 
 } // namespace
 
 TScreenGraysForm::TScreenGraysForm(TApplication& application) : TForm(application) {
-    Name = "ScreenGraysForm";
-    SetCaption("Screen Grays");
-    SetBorderStyle(TFormBorderStyle::bsSingle);
-    SetFormStyle(TFormStyle::fsStayOnTop);
-    SetPosition(TPosition::poDesigned);
-    SetIcon("dithora.xpm");
-    SetFont(TFont{"MS Sans Serif", -11, false});
-    SetLeft(360);
-    SetTop(280);
+    FrameOwnDialog(*this, "ScreenGraysForm", "Screen Grays", "dithora.xpm", 360, 280);
 
     LabelShades = new TLabel(this);
     LabelShades->Name = "LabelShades";

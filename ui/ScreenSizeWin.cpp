@@ -2,6 +2,7 @@
 
 #include "core/conversion_state.h"
 #include "file_writing/escape.h"
+#include "ui/own_dialog.h"
 
 #include <charconv>
 
@@ -23,15 +24,7 @@ std::optional<int> SideOf(const std::string& text, int most) {
 } // namespace
 
 TScreenSizeForm::TScreenSizeForm(TApplication& application) : TForm(application) {
-    Name = "ScreenSizeForm";
-    SetCaption("Screen Size");
-    SetBorderStyle(TFormBorderStyle::bsSingle);
-    SetFormStyle(TFormStyle::fsStayOnTop);
-    SetPosition(TPosition::poDesigned);
-    SetIcon("dithora.xpm");
-    SetFont(TFont{"MS Sans Serif", -11, false});
-    SetLeft(360);
-    SetTop(280);
+    FrameOwnDialog(*this, "ScreenSizeForm", "Screen Size", "dithora.xpm", 360, 280);
 
     LabelWidth = new TLabel(this);
     LabelWidth->Name = "LabelWidth";
