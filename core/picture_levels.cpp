@@ -45,12 +45,6 @@ TSumTable PlainLevelOfSums(const TLevelChoices& choices) {
 
 void LevelsOfGrays(std::span<const std::uint8_t> grays, int width, int height, const TLevelChoices& choices,
                    std::span<std::uint8_t> levels) {
-    if (choices.Mode == TDitherMode::None) {
-        for (std::size_t i = 0; i < levels.size(); ++i) {
-            levels[i] = LevelOfShade(choices.Shades.Plain(grays[i]), choices);
-        }
-        return;
-    }
     Dither(grays, width, height, choices.Shades, choices.Mode, levels);
     for (std::uint8_t& level : levels) {
         level = LevelOfShade(level, choices);
